@@ -1,0 +1,76 @@
+// The 80 x 60 text grid used by line prompts.
+#include "raster/console.h"
+
+#include <algorithm>
+
+#include "raster/draw.h"
+#include "raster/font.h"
+
+namespace raster {
+namespace {
+
+ConsoleCursor theCursor;
+Colour theColour = 0xFFC8C8C8;
+
+void advance() {
+  if (++theCursor.column >= kConsoleColumns) {
+    theCursor.column = 0;
+    theCursor.row = std::min(theCursor.row + 1, kConsoleRows - 1);
+  }
+}
+
+void printChar(char c) {
+  drawText(nullptr, static_cast<float>(theCursor.column * kGlyphSize),
+           static_cast<float>(theCursor.row * kGlyphSize), std::string_view(&c, 1), theColour);
+  advance();
+}
+
+}  // namespace
+
+void consoleLocate(int row, int column) {
+  theCursor.row = std::clamp(row, 0, kConsoleRows - 1);
+  theCursor.column = std::clamp(column, 0, kConsoleColumns - 1);
+}
+
+ConsoleCursor consoleCursor() { return theCursor; }
+
+void consoleSetColour(Colour colour) { theColour = colour; }
+Colour consoleColour() { return theColour; }
+
+void consolePrint(std::string_view text) {
+  for (char c : text) printChar(c);
+}
+
+void LineEditor::type(char c) {
+  SavedCell saved;
+  saved.cell = theCursor;
+  const Image& s = screen();
+  for (int row = 0; row < kGlyphSize; ++row) {
+    for (int col = 0; col < kGlyphSize; ++col) {
+      const size_t at = static_cast<size_t>(theCursor.row * kGlyphSize + row) * s.width +
+                        static_cast<size_t>(theCursor.column * kGlyphSize + col);
+      saved.pixels[row * kGlyphSize + col] = s.pixels[at];
+    }
+  }
+  saved_.push_back(saved);
+  typed_.push_back(c);
+  printChar(c);
+}
+
+void LineEditor::backspace() {
+  if (typed_.empty()) return;
+  const SavedCell saved = saved_.back();
+  saved_.pop_back();
+  typed_.pop_back();
+  Image& s = screen();
+  for (int row = 0; row < kGlyphSize; ++row) {
+    for (int col = 0; col < kGlyphSize; ++col) {
+      const size_t at = static_cast<size_t>(saved.cell.row * kGlyphSize + row) * s.width +
+                        static_cast<size_t>(saved.cell.column * kGlyphSize + col);
+      s.pixels[at] = saved.pixels[row * kGlyphSize + col];
+    }
+  }
+  theCursor = saved.cell;
+}
+
+}  // namespace raster

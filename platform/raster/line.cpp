@@ -1,0 +1,176 @@
+// Solid lines between rounded end points, both end pixels included.
+//
+// The pixels of a line are defined by a formula, not by a walk: along the
+// major axis (x when |dx| >= |dy|) step i from 0 to n = |major delta| lands on
+// major0 + i * sign, and the minor coordinate is minor0 + i * dminor / n
+// rounded half away from zero. Because every pixel has a closed form, the
+// visible steps are found first (the major axis by arithmetic, the minor one
+// by binary search on a monotone function) and only those are walked.
+#include <algorithm>
+#include <cmath>
+
+#include "raster_internal.h"
+
+namespace raster {
+namespace {
+
+using detail::kCoordinateLimit;
+using int128 = __int128;
+
+// Lines whose end points lie beyond +-2^40 are first cut, in long double, to
+// a box of +-2^39 around the origin: this keeps the step arithmetic in range,
+// and the cut points are still hundreds of millions of pixels off any image.
+constexpr long double kCutLimit = 549755813888.0L;  // 2^39
+constexpr int64_t kExactLimit = int64_t{1} << 40;
+
+// Liang-Barsky clip of the segment to the square [-kCutLimit, kCutLimit]^2.
+bool cutToBox(long double& x1, long double& y1, long double& x2, long double& y2) {
+  long double t0 = 0.0L, t1 = 1.0L;
+  const long double dx = x2 - x1, dy = y2 - y1;
+  const long double p[4] = {-dx, dx, -dy, dy};
+  const long double q[4] = {x1 + kCutLimit, kCutLimit - x1, y1 + kCutLimit, kCutLimit - y1};
+  for (int k = 0; k < 4; ++k) {
+    if (p[k] == 0.0L) {
+      if (q[k] < 0.0L) return false;
+      continue;
+    }
+    const long double t = q[k] / p[k];
+    if (p[k] < 0.0L) {
+      t0 = std::max(t0, t);
+    } else {
+      t1 = std::min(t1, t);
+    }
+    if (t0 > t1) return false;
+  }
+  const long double nx1 = x1 + t0 * dx, ny1 = y1 + t0 * dy;
+  const long double nx2 = x1 + t1 * dx, ny2 = y1 + t1 * dy;
+  x1 = nx1;
+  y1 = ny1;
+  x2 = nx2;
+  y2 = ny2;
+  return true;
+}
+
+int64_t roundLong(long double v) {
+  return static_cast<int64_t>(v >= 0.0L ? std::floor(v + 0.5L) : -std::floor(-v + 0.5L));
+}
+
+// a / n rounded half away from zero, n > 0.
+int128 divRoundAway(int128 a, int128 n) {
+  return a >= 0 ? (2 * a + n) / (2 * n) : -((-2 * a + n) / (2 * n));
+}
+
+// Draws the pixels of the line from (x0, y0) to (x1, y1), all coordinates
+// within +-kExactLimit, clipped to the image.
+void rasterLine(Image& img, int64_t x0, int64_t y0, int64_t x1, int64_t y1, Colour colour) {
+  const bool xMajor = std::llabs(x1 - x0) >= std::llabs(y1 - y0);
+  // Work in (major, minor) coordinates; the image extent follows the axes.
+  const int64_t a0 = xMajor ? x0 : y0, a1 = xMajor ? x1 : y1;
+  const int64_t b0 = xMajor ? y0 : x0, b1 = xMajor ? y1 : x1;
+  const int64_t aSize = xMajor ? img.width : img.height;
+  const int64_t bSize = xMajor ? img.height : img.width;
+  const int64_t n = std::llabs(a1 - a0);
+  const int64_t aStep = a1 >= a0 ? 1 : -1;
+  const int64_t db = b1 - b0;
+
+  if (n == 0) {
+    detail::plotClipped(img, x0, y0, colour);
+    return;
+  }
+  auto minorAt = [&](int64_t i) -> int64_t {
+    return b0 + static_cast<int64_t>(divRoundAway(static_cast<int128>(i) * db, n));
+  };
+
+  // Steps whose major coordinate lies on the image.
+  int64_t first = aStep > 0 ? -a0 : a0 - (aSize - 1);
+  int64_t last = aStep > 0 ? aSize - 1 - a0 : a0;
+  first = std::max<int64_t>(first, 0);
+  last = std::min<int64_t>(last, n);
+  if (first > last) return;
+
+  // The minor coordinate is monotone in i: narrow [first, last] to the steps
+  // where it lies in [0, bSize - 1].
+  const bool rising = db >= 0;
+  auto belowImage = [&](int64_t i) { return minorAt(i) < 0; };
+  auto aboveImage = [&](int64_t i) { return minorAt(i) > bSize - 1; };
+  // First step that is no longer outside on the entering side.
+  auto firstNot = [&](auto&& outside, int64_t lo, int64_t hi) {  // outside is true..., then false
+    while (lo < hi) {
+      const int64_t mid = lo + (hi - lo) / 2;
+      if (outside(mid)) lo = mid + 1; else hi = mid;
+    }
+    return lo;
+  };
+  // Last step that is not yet outside on the leaving side.
+  auto lastNot = [&](auto&& outside, int64_t lo, int64_t hi) {  // outside is false..., then true
+    while (lo < hi) {
+      const int64_t mid = hi - (hi - lo) / 2;
+      if (outside(mid)) hi = mid - 1; else lo = mid;
+    }
+    return lo;
+  };
+  if (rising) {
+    first = firstNot(belowImage, first, last);
+    if (belowImage(first)) return;
+    last = lastNot(aboveImage, first, last);
+    if (aboveImage(last)) return;
+  } else {
+    first = firstNot(aboveImage, first, last);
+    if (aboveImage(first)) return;
+    last = lastNot(belowImage, first, last);
+    if (belowImage(last)) return;
+  }
+
+  // Incremental walk of the visible steps: the minor offset of step i is
+  // floor((2 i |db| + n) / 2n) with the sign of db.
+  const int64_t adb = std::llabs(db);
+  const int64_t twoN = 2 * n;
+  const int128 start = static_cast<int128>(2) * first * adb + n;
+  int64_t q = static_cast<int64_t>(start / twoN);
+  int64_t r = static_cast<int64_t>(start % twoN);
+  const int64_t bStep = rising ? 1 : -1;
+  for (int64_t i = first; i <= last; ++i) {
+    const int64_t a = a0 + aStep * i;
+    const int64_t b = b0 + bStep * q;
+    if (xMajor) {
+      detail::storePixel(img, a, b, colour);
+    } else {
+      detail::storePixel(img, b, a, colour);
+    }
+    r += 2 * adb;
+    if (r >= twoN) {
+      r -= twoN;
+      ++q;
+    }
+  }
+}
+
+}  // namespace
+
+void drawLine(Image* dst, float x1, float y1, float x2, float y2, Colour colour) {
+  setPenPosition(x2, y2);
+  if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) return;
+  int64_t ax, ay, bx, by;
+  detail::roundCoordinate(x1, ax);
+  detail::roundCoordinate(y1, ay);
+  detail::roundCoordinate(x2, bx);
+  detail::roundCoordinate(y2, by);
+  if (std::llabs(ax) > kExactLimit || std::llabs(ay) > kExactLimit || std::llabs(bx) > kExactLimit ||
+      std::llabs(by) > kExactLimit) {
+    long double lx1 = x1, ly1 = y1, lx2 = x2, ly2 = y2;
+    if (!cutToBox(lx1, ly1, lx2, ly2)) return;
+    ax = roundLong(lx1);
+    ay = roundLong(ly1);
+    bx = roundLong(lx2);
+    by = roundLong(ly2);
+  }
+  static_assert(kExactLimit < kCoordinateLimit);
+  rasterLine(detail::destination(dst), ax, ay, bx, by, colour);
+}
+
+void drawLineTo(Image* dst, float x, float y, Colour colour) {
+  const PenPosition from = penPosition();
+  drawLine(dst, from.x, from.y, x, y, colour);
+}
+
+}  // namespace raster

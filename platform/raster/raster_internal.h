@@ -1,0 +1,61 @@
+// Shared helpers of the raster core's primitives: the destination, coordinate
+// rounding and the blended pixel store. Private to platform/raster.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "raster/draw.h"
+#include "raster/image.h"
+
+namespace raster::detail {
+
+// Rounded coordinates are kept within +-2^60: far beyond any image side, yet
+// small enough that sums and products of two of them fit in 128 bits.
+inline constexpr int64_t kCoordinateLimit = int64_t{1} << 60;
+
+// Nearest whole number, halves away from zero, clamped to +-kCoordinateLimit.
+// False for NaN and infinities: the primitive then draws nothing.
+inline bool roundCoordinate(float v, int64_t& out) {
+  if (!std::isfinite(v)) return false;
+  const double d = v;  // exact: every float is a double
+  double r = d >= 0.0 ? std::floor(d + 0.5) : -std::floor(-d + 0.5);
+  if (r > static_cast<double>(kCoordinateLimit)) r = static_cast<double>(kCoordinateLimit);
+  if (r < -static_cast<double>(kCoordinateLimit)) r = -static_cast<double>(kCoordinateLimit);
+  out = static_cast<int64_t>(r);
+  return true;
+}
+
+inline Image& destination(Image* dst) { return dst != nullptr ? *dst : screen(); }
+
+inline bool inside(const Image& img, int64_t x, int64_t y) {
+  return x >= 0 && y >= 0 && x < img.width && y < img.height;
+}
+
+// Red and blue share one multiply in separate 16-bit lanes; each lane's sum
+// d * (256 - a) + s * a stays below 65536, so the lanes never spill.
+inline Colour blendPixel(Colour d, Colour s) {
+  const uint32_t a = s >> 24;
+  if (a == 0xFFu) return s;
+  const uint32_t ia = 256u - a;
+  const uint32_t rb = (((d & 0x00FF00FFu) * ia + (s & 0x00FF00FFu) * a) >> 8) & 0x00FF00FFu;
+  const uint32_t g = (((d & 0x0000FF00u) * ia + (s & 0x0000FF00u) * a) >> 8) & 0x0000FF00u;
+  return (d & 0xFF000000u) | rb | g;
+}
+
+// Stores one pixel that is known to lie inside the image.
+inline void storePixel(Image& img, int64_t x, int64_t y, Colour c) {
+  Colour& p = img.pixels[static_cast<size_t>(y) * static_cast<size_t>(img.width) + static_cast<size_t>(x)];
+  p = blendPixel(p, c);
+}
+
+inline void plotClipped(Image& img, int64_t x, int64_t y, Colour c) {
+  if (inside(img, x, y)) storePixel(img, x, y, c);
+}
+
+// A horizontal run from x1 to x2 (x1 <= x2) on row y, clipped.
+void horizontalRun(Image& img, int64_t x1, int64_t x2, int64_t y, Colour c);
+// A vertical run from y1 to y2 (y1 <= y2) in column x, clipped.
+void verticalRun(Image& img, int64_t x, int64_t y1, int64_t y2, Colour c);
+
+}  // namespace raster::detail

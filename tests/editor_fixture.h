@@ -1,0 +1,78 @@
+// A test fixture that starts the real editor on the scripted device, in a
+// fresh working directory holding icon sheets written by the test.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "device/scripted.h"
+#include "editor_state.h"
+#include "frame.h"
+#include "raster/bmp_write.h"
+#include "startup.h"
+
+namespace vexlo_test {
+
+// Sheet pictures with a recognisable pattern: pixel (x, y) gets a colour
+// made of its coordinates and the sheet number, except mask-coloured
+// squares at cells' corners so transparency can be checked.
+inline raster::Image patternSheet(int width, int height, uint32_t sheet) {
+  raster::Image img = raster::makeImage(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      img.pixels[static_cast<size_t>(y) * width + x] =
+          (x % 27 == 0 || y % 27 == 0) ? raster::kMaskColour
+                                       : 0xFF000000u | sheet << 16 | static_cast<uint32_t>(y) << 8 | static_cast<uint32_t>(x);
+  return img;
+}
+
+class EditorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = std::filesystem::current_path();
+    dir_ = std::filesystem::temp_directory_path() /
+           ("vexlo_editor_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++));
+    std::filesystem::create_directories(dir_);
+    std::filesystem::current_path(dir_);
+    device::script::reset();
+  }
+  void TearDown() override {
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(dir_);
+  }
+
+  void writeSheets(bool first = true, bool second = true) {
+    if (first) {
+      ASSERT_TRUE(raster::writeBmp(patternSheet(306, 57, 1), vexlo::kIconSheet1File));
+    }
+    if (second) {
+      ASSERT_TRUE(raster::writeBmp(patternSheet(30, 138, 2), vexlo::kIconSheet2File));
+    }
+  }
+
+  // Writes both sheets and starts the editor; fails the test if start-up does.
+  void startEditor() {
+    writeSheets();
+    state_ = std::make_unique<vexlo::EditorState>();
+    const vexlo::FatalError e = vexlo::startUp(*state_);
+    ASSERT_EQ(e.number, 0) << vexlo::fatalReport(e);
+  }
+
+  vexlo::FrameOutcome frame() { return vexlo::runFrame(*state_); }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) ASSERT_EQ(frame(), vexlo::FrameOutcome::running);
+  }
+
+  std::unique_ptr<vexlo::EditorState> state_;
+  std::filesystem::path dir_;
+
+ private:
+  std::filesystem::path previous_;
+  static inline int counter_ = 0;
+};
+
+}  // namespace vexlo_test
