@@ -446,10 +446,13 @@ TEST_F(DummyWindow, LineReadDropsEarlierTypingAndEndsOnCloseRequest) {
   EXPECT_FALSE(SDL_IsTextInputActive());
 }
 
-TEST_F(DummyWindow, OpensAgainAfterClose) {
+TEST_F(DummyWindow, OpensAgainAfterCloseWithNoRequestLeftOver) {
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  ASSERT_EQ(SDL_PushEvent(&quit), 1);
+  device::sleepMs(0);  // the request is seen but not taken
   device::close();
   EXPECT_EQ(device::window::sdlWindow(), nullptr);
-  EXPECT_FALSE(device::takeCloseRequest());
   std::string why;
   ASSERT_TRUE(device::open(&why)) << why;
   drawPattern();
@@ -458,8 +461,7 @@ TEST_F(DummyWindow, OpensAgainAfterClose) {
   int height = 0;
   const auto pixels = presentedPixels(&width, &height);
   expectPictureIn(pixels, width, height);
-  const device::PointerState state = device::readPointer();
-  EXPECT_EQ(state.x, -1);
+  EXPECT_FALSE(device::takeCloseRequest());
 }
 
 }  // namespace

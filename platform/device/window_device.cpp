@@ -62,8 +62,8 @@ void updateRefreshPeriod() {
 SDL_Texture* createScreenTexture(SDL_Renderer* renderer) {
   SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                            raster::kScreenWidth, raster::kScreenHeight);
-  // ARGB textures blend by default; the screen's alpha bytes must not show.
-  if (false) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+  // The screen's alpha bytes are not transparency: copy, never blend.
+  if (texture != nullptr) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
   return texture;
 }
 

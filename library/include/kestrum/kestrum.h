@@ -82,4 +82,95 @@ Vertex READVERTEXREALPOSITION(const Polygon& shape, int32_t index);
 // pen-up flag kept. No scaling, no translation.
 Vertex ROTATEVERTEX(const Vertex& vertex, double sine, double cosine);
 
+// ---- Vertex lists ------------------------------------------------------------
+//
+// Points handed to these operations are already relative to the shape's origin
+// and divided by its scale; the library never does either. Mode 1 stores a
+// point as given; any other mode first removes the shape's rotation (turns it
+// by -angle), so the vertex shows where the caller's world point was.
+// Every change of the count allocates an array of exactly the new count.
+// Negative indices, and MOVEVERTEX indices at or past the end, do nothing.
+
+// Appends v (its point rotated by -angle unless mode is 1) as the last vertex.
+void ADDVERTEX(Polygon& shape, const Vertex& v, int32_t mode);
+void ADDVERTEX(Polygon& shape, double x, double y, uint32_t colour, int32_t penUp, int32_t mode);
+
+// Appends count vertices in one allocation; the result is identical to
+// calling ADDVERTEX for each of them in order with the same mode, but linear
+// in the total count. The run may be part of shape's own array (it is read
+// before that array is released). count <= 0 does nothing.
+void ADDVERTICES(Polygon& shape, const Vertex* run, int32_t count, int32_t mode);
+
+// Inserts v, its point always rotated by -angle, before the vertex at index;
+// an index at or past the end appends.
+void INSERTVERTEX(Polygon& shape, int32_t index, const Vertex& v);
+void INSERTVERTEX(Polygon& shape, int32_t index, double x, double y, uint32_t colour, int32_t penUp);
+
+// Removes the vertex at index; an index at or past the end removes the last
+// one. A shape of one vertex becomes empty whatever the index.
+void REMOVEVERTEX(Polygon& shape, int32_t index);
+
+// Gives vertex index a new point (rotated by -angle unless mode is 1) and the
+// colour; its pen-up flag becomes 1 exactly when colour is 0.
+void MOVEVERTEX(Polygon& shape, double x, double y, int32_t index, uint32_t colour, int32_t mode);
+
+// Moves every stored vertex so that their arithmetic mean lies on the
+// shape's origin. Origin, angle and scale stay; an empty shape is unchanged.
+void CENTERVERTICES(Polygon& shape);
+
+// ---- Drawing -----------------------------------------------------------------
+//
+// Drawing goes into target.destination (the screen when null) through the
+// raster core: coordinates narrowed to float, rounded half away from zero,
+// clipped. Each call makes and frees its own world copy; shapes and target
+// are not changed. Segments chain through the raster core's pen position, so
+// no other drawing may interleave with one call.
+
+// The shape as a polyline: a pixel at vertex 0, then to each following vertex
+// a line in that vertex's colour, or only a pixel where its penUp is set.
+// Not closed. Leaves the pen at the last vertex.
+void RENDERPOLY(const RenderTarget& target, const Polygon& shape);
+
+// RENDERPOLY for shapes[0..count-1] in order; count <= 0 draws nothing.
+void RENDERLIST(const RenderTarget& target, const Polygon* shapes, int32_t count);
+
+// A marker (unfilled circle of radius 4) in colour at every vertex.
+void RENDERVERTICES(const RenderTarget& target, const Polygon& shape, uint32_t colour);
+
+// A marker at vertex index only; an index outside the list draws nothing.
+void RENDERSINGLEVERTEX(const RenderTarget& target, const Polygon& shape, int32_t index, uint32_t colour);
+
+// ---- Plumb lines and collision -------------------------------------------------
+//
+// All in world coordinates. Shapes without vertices are outside everything:
+// the tests give 0 for them and leave their plumb fields as they were.
+
+// Refreshes the plumb fields: the world extents of all vertices.
+void UPDATEPLUMBLINES(Polygon& shape);
+
+// Refreshes both shapes' plumb lines; 1 when their closed extents overlap on
+// both axes (touching counts), else 0.
+int32_t PLUMBLINEINTERSECTION(Polygon& first, Polygon& second);
+
+// Even-odd test along the ray towards smaller x, vertices at the point's
+// height counting as above it: -1 inside, 0 outside.
+int32_t POINTINPOLYGON(const Polygon& shape, const Vertex& point);
+
+// Crossing count towards larger x with an inclusive height range and vertical
+// edges counted directly: 1 inside, 0 outside.
+int32_t INPOLY(const Polygon& shape, const Vertex& point);
+
+// 1 when a vertex of second lies inside first by POINTINPOLYGON, after the
+// plumb-line test passed; else 0. One direction only.
+int32_t TESTCOLLISION(Polygon& first, Polygon& second);
+
+// Draws the stored plumb lines (no refresh): the side at the smallest x and
+// the side at the smallest y of the box, each in a random opaque colour.
+// Leaves the pen at (plumbMaxX, plumbMinY).
+void RENDERPLUMLINES(const RenderTarget& target, const Polygon& shape);
+
+// Seeds the generator behind RENDERPLUMLINES' colours; the same seed gives
+// the same colours.
+void RANDOMIZE(uint64_t seed);
+
 }  // namespace kestrum
