@@ -4,8 +4,11 @@
 #include "frame.h"
 
 #include "device/device.h"
+#include "latches.h"
+#include "mouse_editing.h"
 #include "panel.h"
 #include "raster/image.h"
+#include "view.h"
 
 namespace vexlo {
 namespace {
@@ -15,11 +18,6 @@ void readPointer(EditorState& state) {
   state.mouseX = p.x;
   state.mouseY = p.y;
   state.mouseButtons = p.buttons;
-}
-
-void beginComposition() {
-  device::lockScreen();
-  raster::clearScreen();
 }
 
 // Shows the finished frame on the display's next retrace. The loop has no
@@ -33,11 +31,37 @@ void presentFrame() {
 }  // namespace
 
 FrameOutcome runFrame(EditorState& state) {
+  // Input and view.
   readPointer(state);
-  beginComposition();
-  drawIconSheets(state);
+  applyPanKeys(state);
+  applyAlphaKeys(state);
+  placeShapes(state);
+  applyTurnAndZoomKeys(state);
+
+  // Composition: the panel first, the scene over it.
+  device::lockScreen();
+  raster::clearScreen();
+  drawPanel(state);
+  if (state.interfaceHidden == 0) pickColour(state);
+  hoverIcons(state);
+  updatePenUpNext(state);
+  computeGridSnap(state);
+  drawScene(state);
+
+  // Editing.
+  scanVertexSnap(state);
+  addDragAndMove(state);
+  insertClick(state);
+  shiftCentreClick(state);
   // The window's close button ends the editor.
   if (device::takeCloseRequest()) return FrameOutcome::quit;
+
+  // End of the gesture: latches re-armed.
+  releaseHoveredIcon(state);
+  rearmLatches(state);
+
+  drawSnapMarker(state);
+  drawCrossHair(state);
   presentFrame();
   return FrameOutcome::running;
 }

@@ -13,6 +13,7 @@
 #include "editor_state.h"
 #include "frame.h"
 #include "raster/bmp_write.h"
+#include "raster/draw.h"
 #include "startup.h"
 
 namespace vexlo_test {
@@ -67,6 +68,27 @@ class EditorTest : public ::testing::Test {
     for (int i = 0; i < n; ++i) ASSERT_EQ(frame(), vexlo::FrameOutcome::running);
   }
 
+  // Input helpers: a state held for whole frames.
+  void pointer(int x, int y, int buttons = 0) { device::script::setPointer(x, y, buttons); }
+  // Presses the left button at (x, y) for one frame, releases it for one.
+  void click(int x, int y, int buttons = 1) {
+    pointer(x, y, buttons);
+    frames(1);
+    pointer(x, y, 0);
+    frames(1);
+  }
+  // Holds a key for n frames, then releases it for one frame.
+  void holdKeyFor(int scanCode, int n) {
+    device::script::holdKey(scanCode);
+    frames(n);
+    device::script::releaseKey(scanCode);
+    frames(1);
+  }
+  void addVertexAt(double x, double y, uint32_t colour = 0xFFFFFFFF, int32_t penUp = 0) {
+    kestrum::ADDVERTEX(state_->workingPolygon, x, y, colour, penUp, 1);
+  }
+  const kestrum::Vertex& vertex(int i) const { return state_->workingPolygon.vertices[i]; }
+
   std::unique_ptr<vexlo::EditorState> state_;
   std::filesystem::path dir_;
 
@@ -74,5 +96,39 @@ class EditorTest : public ::testing::Test {
   std::filesystem::path previous_;
   static inline int counter_ = 0;
 };
+
+}  // namespace vexlo_test
+
+namespace vexlo_test {
+
+// The pixels a text leaves on a background, drawn into a scratch image.
+inline raster::Image textPicture(const std::string& text, uint32_t colour, uint32_t background) {
+  raster::Image img = raster::makeImage(static_cast<int>(text.size()) * 8, 8);
+  std::fill(img.pixels.begin(), img.pixels.end(), background);
+  raster::drawText(&img, 0, 0, text, colour);
+  return img;
+}
+
+// Whether the screen shows exactly this text at (x, y) on the background,
+// with a blank cell after it (so a longer text would not pass).
+inline ::testing::AssertionResult screenShowsText(int x, int y, const std::string& text, uint32_t colour,
+                                                  uint32_t background) {
+  const raster::Image expected = textPicture(text + " ", colour, background);
+  for (int row = 0; row < 8; ++row) {
+    for (int col = 0; col < expected.width; ++col) {
+      const uint32_t got = raster::readPixel(nullptr, static_cast<float>(x + col), static_cast<float>(y + row));
+      const uint32_t want = expected.pixels[static_cast<size_t>(row) * expected.width + col];
+      if (x + col < 640 && got != want) {
+        return ::testing::AssertionFailure() << "\"" << text << "\" at (" << x << ", " << y << "): pixel (" << x + col
+                                             << ", " << y + row << ") is " << std::hex << got << ", expected " << want;
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+inline uint32_t screenAt(int x, int y) {
+  return raster::readPixel(nullptr, static_cast<float>(x), static_cast<float>(y));
+}
 
 }  // namespace vexlo_test

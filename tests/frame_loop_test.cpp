@@ -39,11 +39,11 @@ TEST_F(EditorTest, HiddenInterfaceDrawsNoIconSheets) {
 
 TEST_F(EditorTest, EveryFrameReadsThePointerIncludingOutsideTheWindow) {
   startEditor();
-  device::script::setPointer(100, 200, 1);
+  device::script::setPointer(100, 200, 2);
   frames(1);
   EXPECT_EQ(state_->mouseX, 100);
   EXPECT_EQ(state_->mouseY, 200);
-  EXPECT_EQ(state_->mouseButtons, 1);
+  EXPECT_EQ(state_->mouseButtons, 2);
   device::script::pointerOutside();
   frames(3);
   EXPECT_EQ(state_->mouseX, -1);

@@ -128,7 +128,7 @@ void handleEvent(const SDL_Event& event) {
       // Every texture is gone; the screen is uploaded whole at each present,
       // so a new one is all it takes.
       if (d.renderer != nullptr) {
-        SDL_DestroyTexture(d.texture);
+        if (d.texture != nullptr) SDL_DestroyTexture(d.texture);
         d.texture = createScreenTexture(d.renderer);
       }
       break;
