@@ -276,6 +276,18 @@ int64_t takeChanged(raster::Image& img, int x0, int y0, int x1, int y1) {
   return n;
 }
 
+// Single pixels that land where an earlier one already did.
+int64_t duplicatePixels(const Scene& s) {
+  std::vector<bool> seen(static_cast<size_t>(kWidth) * kHeight, false);
+  int64_t n = 0;
+  for (const Point& p : s.pixels) {
+    const size_t i = static_cast<size_t>(p.y) * kWidth + p.x;
+    n += seen[i];
+    seen[i] = true;
+  }
+  return n;
+}
+
 struct Verdict {
   bool ok = true;
   std::string error;
@@ -286,6 +298,8 @@ struct Verdict {
   int64_t oursDistinct = 0;    // distinct pixels our whole scene changes
   int64_t peerDistinct = 0;    // the same for SDL2
   int64_t lineMaskDiff = 0;    // pixels where the two polyline layers disagree
+  int64_t oursMarkerPixels = 0;  // distinct pixels of the marker layer, ours
+  int64_t peerMarkerPixels = 0;  // the same for SDL2_gfx
 };
 
 // Counts our blends primitive by primitive, following what RENDERPOLY,
@@ -357,10 +371,26 @@ Verdict verify() {
   v.oursDistinct = countSet(oursAll);
   v.peerDistinct = countSet(peerAll);
 
-  // Class by class. Single pixels and radius-4 markers must cover exactly the
-  // same pixels on both sides; the two line rasterisers may pick the other
-  // pixel where a line passes exactly half-way between two, so polylines must
-  // agree on the number of pixels covered and nearly everywhere on which.
+  // Layer by layer. Single pixels must cover exactly the same pixels on both
+  // sides. The two line rasterisers may pick the other pixel where a line
+  // passes exactly half-way between two, so polylines must agree on the
+  // number of pixels covered and nearly everywhere on which. SDL2_gfx draws a
+  // radius-4 circle as a different ring (20 pixels, flatter at the poles, one
+  // of them blended twice) from ours (24 pixels), so markers are checked
+  // for shape only: on each side every marker reaches its four axis points
+  // (centre +-4), and every pixel drawn lies on the ring of some marker
+  // (distance from its centre between 3 and 5).
+  std::vector<bool> ring(static_cast<size_t>(kWidth) * kHeight, false);
+  for (const Point& m : s.markers) {
+    for (int dy = -5; dy <= 5; ++dy) {
+      for (int dx = -5; dx <= 5; ++dx) {
+        const int d2 = dx * dx + dy * dy, x = m.x + dx, y = m.y + dy;
+        if (d2 >= 9 && d2 <= 25 && x >= 0 && y >= 0 && x < kWidth && y < kHeight) {
+          ring[static_cast<size_t>(y) * kWidth + x] = true;
+        }
+      }
+    }
+  }
   struct Check {
     unsigned layers;
     const char* name;
@@ -373,16 +403,28 @@ Verdict verify() {
     const std::vector<bool> a = changedMask(mine.pixels);
     const std::vector<bool> b = changedMask(peerPixels(peer));
     const int64_t na = countSet(a), nb = countSet(b), diff = countDiffering(a, b);
-    if (layer.layers == kLines) {
+    const std::string figures = std::string(layer.name) + ": ours cover " + std::to_string(na) + " pixels, SDL2 " +
+                                std::to_string(nb) + ", " + std::to_string(diff) + " differ";
+    if (layer.layers == kDots) {
+      if (diff != 0 || na != static_cast<int64_t>(s.pixels.size()) - duplicatePixels(s)) fail(figures);
+    } else if (layer.layers == kLines) {
       v.lineMaskDiff = diff;
       // Allow 2% of the covered pixels to sit one step over.
-      if (std::llabs(na - nb) * 50 > na || diff * 50 > na) {
-        fail(std::string(layer.name) + ": ours cover " + std::to_string(na) + " pixels, SDL2 " + std::to_string(nb) +
-             ", " + std::to_string(diff) + " differ");
+      if (std::llabs(na - nb) * 50 > na || diff * 50 > na) fail(figures);
+    } else {
+      v.oursMarkerPixels = na;
+      v.peerMarkerPixels = nb;
+      for (const std::vector<bool>* side : {&a, &b}) {
+        for (size_t i = 0; i < side->size(); ++i) {
+          if ((*side)[i] && !ring[i]) fail(figures + "; a pixel lies off every marker's ring");
+        }
+        for (const Point& m : s.markers) {
+          const size_t c = static_cast<size_t>(m.y) * kWidth + m.x;
+          if (!(*side)[c - 4] || !(*side)[c + 4] || !(*side)[c - 4 * kWidth] || !(*side)[c + 4 * kWidth]) {
+            fail(figures + "; a marker misses an axis point");
+          }
+        }
       }
-    } else if (diff != 0) {
-      fail(std::string(layer.name) + ": ours cover " + std::to_string(na) + " pixels, SDL2 " + std::to_string(nb) +
-           ", " + std::to_string(diff) + " differ");
     }
   }
   return v;
@@ -517,11 +559,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
     const Verdict& v = verdict();
     if (v.ok) {
       std::printf("our blends per scene: %lld (polylines %lld, markers %lld, pixels %lld); distinct pixels: ours %lld, "
-                  "SDL2 %lld; polyline pixels placed differently: %lld\n",
+                  "SDL2 %lld; polyline pixels placed differently: %lld; marker pixels: ours %lld, SDL2_gfx %lld\n",
                   static_cast<long long>(v.blends), static_cast<long long>(v.lineBlends),
                   static_cast<long long>(v.circleBlends), static_cast<long long>(v.dotBlends),
                   static_cast<long long>(v.oursDistinct), static_cast<long long>(v.peerDistinct),
-                  static_cast<long long>(v.lineMaskDiff));
+                  static_cast<long long>(v.lineMaskDiff), static_cast<long long>(v.oursMarkerPixels),
+                  static_cast<long long>(v.peerMarkerPixels));
     }
   }
 

@@ -110,10 +110,11 @@ inline raster::Image textPicture(const std::string& text, uint32_t colour, uint3
 }
 
 // Whether the screen shows exactly this text at (x, y) on the background,
-// with a blank cell after it (so a longer text would not pass).
+// with a blank cell after it unless told otherwise (so a longer text would
+// not pass).
 inline ::testing::AssertionResult screenShowsText(int x, int y, const std::string& text, uint32_t colour,
-                                                  uint32_t background) {
-  const raster::Image expected = textPicture(text + " ", colour, background);
+                                                  uint32_t background, bool blankAfter = true) {
+  const raster::Image expected = textPicture(blankAfter ? text + " " : text, colour, background);
   for (int row = 0; row < 8; ++row) {
     for (int col = 0; col < expected.width; ++col) {
       const uint32_t got = raster::readPixel(nullptr, static_cast<float>(x + col), static_cast<float>(y + row));
