@@ -266,7 +266,7 @@ TEST(Circles, ZeroRadiusIsTheCentreAndNegativeDrawsNothing) {
 }
 
 TEST(Circles, ClippedPartsMatchTheWholeCircle) {
-  for (float r : {4.0f, 17.0f, 60.0f}) {
+  for (float r : {1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 17.0f, 60.0f}) {
     Image big = blankImage(300, 300);
     raster::drawCircle(&big, 150, 150, r, kWhite);
     Image small = blankImage(50, 40);

@@ -35,7 +35,7 @@ struct ScriptState {
   std::multimap<int64_t, std::function<void()>> scheduled;
   int64_t now = 0;
   int64_t presents = 0;
-  int64_t idleSince = 0;  // virtual time of the last input change
+  int64_t idleSince = 0;  // virtual time of the last input change or pointer read
 };
 
 ScriptState& state() {
@@ -90,7 +90,13 @@ void placePointer(int x, int y) {
   s.pointerHidden = true;
 }
 
-PointerState readPointer() { return state().pointer; }
+// The editor reads the pointer once at the start of every frame and never
+// while it waits inside one, so a read also tells the idle guard that the
+// program is not stuck waiting.
+PointerState readPointer() {
+  inputChanged();
+  return state().pointer;
+}
 
 bool keyHeld(int scanCode) {
   const ScriptState& s = state();

@@ -63,6 +63,31 @@ int64_t firstTrue(int64_t lo, int64_t hi, Pred pred) {
   return a;
 }
 
+// Plots the pixels of octant step (x, h) under every mirror, skipping the
+// mirrors that repeat a pixel on an axis or a diagonal. No clipping.
+inline void plotMirrors(Image& img, int64_t x0, int64_t y0, int64_t x, int64_t h, Colour colour) {
+  for (int m = 0; m < 8; ++m) {
+    if (x == 0 && !kUseOnAxis[m]) continue;
+    if (x == h && !kUseOnDiagonal[m]) continue;
+    const Mirror mir = kMirrors[m];
+    const int64_t u = mir.swapped ? h : x;
+    const int64_t v = mir.swapped ? x : h;
+    detail::storePixel(img, x0 + mir.sx * u, y0 + mir.sy * v, colour);
+  }
+}
+
+// The common case, a circle wholly on the image (every vertex marker, say):
+// the octant walked incrementally in 64-bit arithmetic, h only ever falling.
+void drawWholeCircle(Image& img, int64_t x0, int64_t y0, int64_t r, Colour colour) {
+  int64_t h = r;
+  for (int64_t x = 0;; ++x) {
+    const int64_t fourT = 4 * (r * r - x * x);
+    while (h > 0 && (2 * h - 1) * (2 * h - 1) > fourT) --h;
+    if (x > h) break;
+    plotMirrors(img, x0, y0, x, h, colour);
+  }
+}
+
 }  // namespace
 
 void drawCircle(Image* dst, float cx, float cy, float radius, Colour colour) {
@@ -80,6 +105,10 @@ void drawCircle(Image* dst, float cx, float cy, float radius, Colour colour) {
   }
   // Nothing to do when the bounding square misses the image.
   if (x0 + r < 0 || y0 + r < 0 || x0 - r >= img.width || y0 - r >= img.height) return;
+  if (x0 - r >= 0 && y0 - r >= 0 && x0 + r < img.width && y0 + r < img.height) {
+    drawWholeCircle(img, x0, y0, r, colour);
+    return;
+  }
 
   const Octant oct{r};
   // Last x of the first octant: x - h(x) grows with x.

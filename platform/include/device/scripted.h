@@ -48,10 +48,11 @@ bool isOpen();
 bool pointerHidden();
 PointerState placedPointer();  // where placePointer last put it
 
-// While the program waits (sleeps) with nothing left scheduled and no input
-// change, the device gives up after this much virtual time: it prints what
-// happened and aborts, so a test that forgot an answer fails instead of
-// hanging. readLine with no queued line gives up the same way.
+// While the program waits (sleeps) with nothing left scheduled, no input
+// change and no pointer read (a frame reads the pointer when it starts, a
+// modal wait never does), the device gives up after this much virtual time:
+// it prints what happened and aborts, so a test that forgot an answer fails
+// instead of hanging. readLine with no queued line gives up the same way.
 inline constexpr int64_t kIdleLimitMicros = 60'000'000;
 
 // Makes the next open() fail, as a display that cannot be opened would.
