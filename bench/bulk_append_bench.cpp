@@ -6,18 +6,39 @@
 // the exact-size array on every call, so a whole list costs quadratic time:
 // it is timed at small counts only, to show what the bulk append replaces.
 //
+// Where the memory comes from decides much of the cost, so the program runs
+// under one of two allocator settings, picked by --memory= on the command
+// line and fixed for the whole process (glibc only ever maps a block when its
+// heap cannot serve it, so the two cannot be mixed in one process):
+//   --memory=reused (default): glibc never maps large blocks and never trims
+//       the heap, so a released array's pages serve the next one; this times
+//       the work of the append itself;
+//   --memory=fresh: every block of 64 KiB or more is a new mapping whose
+//       pages the kernel faults in, zeroed, on first touch; this is what a
+//       large append costs a program that has not yet touched that much
+//       memory. The one-by-one appends are left out here (every one of their
+//       thousands of arrays would be a new mapping).
+// Under glibc's default settings, blocks up to 32 MiB end up reused and larger
+// ones fresh, which would bend the growth curve for reasons that have nothing
+// to do with Kestrum.
+//
 // Every benchmark checks its result: the bulk appends are compared with a
 // reference computed before timing (the point rotated by -angle with
 // ROTATEVERTEX in mode 0, stored as given in mode 1), the one-by-one appends
 // with the bulk append of the same run, and the copy with its source.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -26,6 +47,17 @@
 namespace {
 
 constexpr double kAngle = 0.7;  // radians; mode 0 turns every point by -kAngle
+
+enum class Memory { reused, fresh };
+
+void useMemory(Memory memory) {
+  if (memory == Memory::reused) {
+    mallopt(M_MMAP_MAX, 0);              // large blocks come from the heap...
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);  // ...and stay there when released
+  } else {
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024);  // each large block a new mapping
+  }
+}
 
 std::vector<kestrum::Vertex> makeRun(int64_t count) {
   std::mt19937_64 rng(77);
@@ -91,18 +123,18 @@ void BM_AddVertices(benchmark::State& state, int32_t mode) {
   state.SetItemsProcessed(state.iterations() * n);
   state.SetBytesProcessed(state.iterations() * n * static_cast<int64_t>(sizeof(kestrum::Vertex)));
 }
-BENCHMARK_CAPTURE(BM_AddVertices, mode0_turned, 0)
-    ->Arg(100000)->Arg(1000000)->Arg(4000000)
-    ->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_AddVertices, mode1, 1)
-    ->Arg(100000)->Arg(1000000)->Arg(4000000)
-    ->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 
 // The floor: the same bytes copied into a fresh allocation, then released.
 void BM_CopySameBytes(benchmark::State& state) {
   const int64_t n = state.range(0);
   const std::vector<kestrum::Vertex> run = makeRun(n);
   const size_t bytes = static_cast<size_t>(n) * sizeof(kestrum::Vertex);
+  {
+    // The same first touch of the heap as the append's check run.
+    std::unique_ptr<std::byte[]> warm(new std::byte[bytes]);
+    std::memcpy(warm.get(), run.data(), bytes);
+    benchmark::DoNotOptimize(warm.get());
+  }
   for (auto _ : state) {
     std::unique_ptr<std::byte[]> fresh(new std::byte[bytes]);
     std::memcpy(fresh.get(), run.data(), bytes);
@@ -117,9 +149,6 @@ void BM_CopySameBytes(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
 }
-BENCHMARK(BM_CopySameBytes)
-    ->Arg(100000)->Arg(1000000)->Arg(4000000)
-    ->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 
 // One vertex at a time: every call allocates count + 1 records and copies
 // the count already there.
@@ -143,15 +172,98 @@ void BM_AddVertexOneByOne(benchmark::State& state, int32_t mode) {
   state.SetComplexityN(n);
   state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK_CAPTURE(BM_AddVertexOneByOne, mode0_turned, 0)
-    ->Arg(1000)->Arg(3000)->Arg(10000)
-    ->Complexity(benchmark::oNSquared)->Unit(benchmark::kMillisecond);
 
-// The bulk append at the same small counts, for comparison with the above.
-BENCHMARK_CAPTURE(BM_AddVertices, small_mode0_turned, 0)
-    ->Arg(1000)->Arg(3000)->Arg(10000)
-    ->Unit(benchmark::kMicrosecond);
+void registerAll(Memory memory) {
+  const char* tag = memory == Memory::reused ? "reused" : "fresh";
+  auto large = [](benchmark::internal::Benchmark* b) {
+    b->Arg(100000)->Arg(1000000)->Arg(4000000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+  };
+  large(benchmark::RegisterBenchmark((std::string("BM_AddVertices/mode0_turned/") + tag).c_str(), BM_AddVertices, 0));
+  large(benchmark::RegisterBenchmark((std::string("BM_AddVertices/mode1/") + tag).c_str(), BM_AddVertices, 1));
+  large(benchmark::RegisterBenchmark((std::string("BM_CopySameBytes/") + tag).c_str(), BM_CopySameBytes));
+  if (memory != Memory::reused) return;
+  benchmark::RegisterBenchmark("BM_AddVertexOneByOne/mode0_turned/reused", BM_AddVertexOneByOne, 0)
+      ->Arg(1000)->Arg(3000)->Arg(10000)
+      ->Complexity(benchmark::oNSquared)->Unit(benchmark::kMillisecond);
+  // The bulk append at the same small counts, for comparison with the above.
+  benchmark::RegisterBenchmark("BM_AddVertices/small_mode0_turned/reused", BM_AddVertices, 0)
+      ->Arg(1000)->Arg(3000)->Arg(10000)
+      ->Unit(benchmark::kMicrosecond);
+}
+
+// Console output as usual, then each append's CPU time over the copy's for
+// the same count (the median when repetitions are asked for).
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  RatioReporter(OutputOptions options, std::string tag) : ConsoleReporter(options), tag_(std::move(tag)) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.error_occurred || run.run_name.args.empty()) continue;
+      const bool aggregate = run.run_type == Run::RT_Aggregate;
+      if (aggregate && run.aggregate_name != "median") continue;
+      const std::string name = run.run_name.str();
+      if (aggregate || medians_.count(name) == 0) times_[name] = run.GetAdjustedCPUTime();
+      if (aggregate) medians_[name] = true;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  void printRatios() const {
+    std::printf("\nADDVERTICES CPU time / copy CPU time, same count, %s memory\n", tag_.c_str());
+    for (const char* count : {"100000", "1000000", "4000000"}) {
+      const std::string suffix = "/" + tag_ + "/" + count;
+      const auto copy = times_.find("BM_CopySameBytes" + suffix);
+      if (copy == times_.end() || copy->second <= 0.0) continue;
+      std::printf("  n=%-8s", count);
+      for (const char* mode : {"mode0_turned", "mode1"}) {
+        const auto add = times_.find(std::string("BM_AddVertices/") + mode + suffix);
+        if (add != times_.end()) std::printf("  %s %.2f", mode, add->second / copy->second);
+      }
+      std::printf("\n");
+    }
+  }
+
+ private:
+  std::string tag_;
+  std::map<std::string, double> times_;
+  std::map<std::string, bool> medians_;
+};
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // Our one flag, --memory=reused|fresh, taken out before the library sees
+  // the rest.
+  Memory memory = Memory::reused;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--memory=reused") {
+      memory = Memory::reused;
+    } else if (arg == "--memory=fresh") {
+      memory = Memory::fresh;
+    } else if (arg.rfind("--memory=", 0) == 0) {
+      std::fprintf(stderr, "%s: --memory= takes reused or fresh\n", argv[0]);
+      return 1;
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+  useMemory(memory);
+  const char* tag = memory == Memory::reused ? "reused" : "fresh";
+
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::AddCustomContext("memory", tag);
+  registerAll(memory);
+  // Colour only on a terminal, as the library's own console output does.
+  RatioReporter reporter(isatty(STDOUT_FILENO) != 0 ? benchmark::ConsoleReporter::OO_Color
+                                                    : benchmark::ConsoleReporter::OO_None,
+                         tag);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.printRatios();
+  benchmark::Shutdown();
+  return 0;
+}

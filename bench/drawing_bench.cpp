@@ -15,8 +15,9 @@
 // SDL_RenderDrawPoints for the pixels, BLEND mode, flushed every scene.
 //
 // Before timing, both sides draw the scene once onto black and the results
-// are compared class by class; any disagreement beyond what the two line
-// rasterisers may legitimately differ by stops the benchmark. The number of
+// are compared layer by layer (see verify(): single pixels exactly, polylines
+// nearly pixel for pixel, markers by shape, since SDL2_gfx draws a different
+// radius-4 ring); a mismatch stops every benchmark here. The number of
 // blends our scene performs is counted primitive by primitive on a scratch
 // image (each primitive touches each of its pixels once), which gives the
 // blended-pixels-per-second figure.
@@ -33,6 +34,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "kestrum/kestrum.h"
 #include "raster/draw.h"
@@ -492,6 +495,11 @@ BENCHMARK(BM_SceneSdl2)->Unit(benchmark::kMicrosecond);
 // The scene's three layers on their own, to see where each side spends its time.
 template <unsigned Layer>
 void BM_LayerKestrum(benchmark::State& state) {
+  const Verdict& v = verdict();
+  if (!v.ok) {
+    state.SkipWithError(v.error.c_str());
+    return;
+  }
   const Scene& s = scene();
   const OurShapes shapes = makeOurShapes(s);
   raster::Image img = blankImage();
@@ -500,13 +508,16 @@ void BM_LayerKestrum(benchmark::State& state) {
     benchmark::DoNotOptimize(img.pixels.data());
     benchmark::ClobberMemory();
   }
-  const Verdict& v = verdict();
   const int64_t blends = Layer == kLines ? v.lineBlends : Layer == kCircles ? v.circleBlends : v.dotBlends;
   state.counters["blended_px/s"] = benchmark::Counter(
       static_cast<double>(blends) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 template <unsigned Layer>
 void BM_LayerSdl2(benchmark::State& state) {
+  if (!verdict().ok) {
+    state.SkipWithError(verdict().error.c_str());
+    return;
+  }
   const Scene& s = scene();
   Peer peer;
   std::string error;
@@ -528,24 +539,26 @@ BENCHMARK_TEMPLATE(BM_LayerSdl2, kCircles)->Name("BM_LayerSdl2/markers")->Unit(b
 BENCHMARK_TEMPLATE(BM_LayerKestrum, kDots)->Name("BM_LayerKestrum/pixels")->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(BM_LayerSdl2, kDots)->Name("BM_LayerSdl2/pixels")->Unit(benchmark::kMicrosecond);
 
-// Console output as usual, plus the time per scene of each side kept for the
+// Console output as usual, plus the CPU time per scene of each side kept for the
 // ratios printed at the end (the median when repetitions are asked for).
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  explicit RatioReporter(OutputOptions options) : ConsoleReporter(options) {}
+
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.error_occurred) continue;
       const bool aggregate = run.run_type == Run::RT_Aggregate;
       if (aggregate && run.aggregate_name != "median") continue;
       const std::string name = run.run_name.str();
-      if (aggregate || medians_.count(name) == 0) times_[name] = run.GetAdjustedRealTime();
+      if (aggregate || medians_.count(name) == 0) times_[name] = run.GetAdjustedCPUTime();
       if (aggregate) medians_[name] = true;
     }
     ConsoleReporter::ReportRuns(runs);
   }
 
   void printRatios() const {
-    std::printf("\nSDL2 time / Kestrum time (above 1: ours is faster)\n");
+    std::printf("\nSDL2 CPU time / Kestrum CPU time (above 1: ours is faster)\n");
     const char* pairs[][3] = {{"scene", "BM_SceneKestrum", "BM_SceneSdl2"},
                               {"polylines", "BM_LayerKestrum/polylines", "BM_LayerSdl2/polylines"},
                               {"markers", "BM_LayerKestrum/markers", "BM_LayerSdl2/markers"},
@@ -581,7 +594,9 @@ int main(int argc, char** argv) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
+  // Colour only on a terminal, as the library's own console output does.
+  RatioReporter reporter(isatty(STDOUT_FILENO) != 0 ? benchmark::ConsoleReporter::OO_Color
+                                                   : benchmark::ConsoleReporter::OO_None);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.printRatios();
   benchmark::Shutdown();

@@ -104,6 +104,8 @@ void REMOVEVERTEX(Polygon& shape, int32_t index) {
   replaceArray(shape, fresh, n);
 }
 
+void CLEARVERTICES(Polygon& shape) { replaceArray(shape, nullptr, 0); }
+
 void MOVEVERTEX(Polygon& shape, double x, double y, int32_t index, uint32_t colour, int32_t mode) {
   if (index < 0 || index >= shape.vertexCount) return;
   Vertex& v = shape.vertices[index];

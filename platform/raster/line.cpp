@@ -8,6 +8,7 @@
 // by binary search on a monotone function) and only those are walked.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "raster_internal.h"
 
@@ -77,6 +78,41 @@ void rasterLine(Image& img, int64_t x0, int64_t y0, int64_t x1, int64_t y1, Colo
     detail::plotClipped(img, x0, y0, colour);
     return;
   }
+  const int64_t adb = std::llabs(db);
+  const int64_t twoN = 2 * n;
+  const int64_t bStep = db >= 0 ? 1 : -1;
+  // Pointer steps along the major and the minor axis.
+  const ptrdiff_t width = img.width;
+  const ptrdiff_t aStride = xMajor ? aStep : aStep * width;
+  const ptrdiff_t bStride = xMajor ? bStep * width : bStep;
+  // Walks steps i = first..last, the minor offset of step first being q with
+  // remainder r (see below).
+  auto walk = [&](int64_t first, int64_t last, int64_t q, int64_t r) {
+    const int64_t a = a0 + aStep * first, b = b0 + bStep * q;
+    Colour* p = img.pixels.data() + (xMajor ? b * width + a : a * width + b);
+    const int64_t twoAdb = 2 * adb;
+    if ((colour >> 24) == 0xFFu) {
+      for (int64_t i = first; i <= last; ++i) {
+        *p = colour;
+        p += aStride;
+        r += twoAdb;
+        if (r >= twoN) { r -= twoN; p += bStride; }
+      }
+    } else {
+      for (int64_t i = first; i <= last; ++i) {
+        *p = detail::blendPixel(*p, colour);
+        p += aStride;
+        r += twoAdb;
+        if (r >= twoN) { r -= twoN; p += bStride; }
+      }
+    }
+  };
+  // Both ends on the image: every step is visible and the walk starts at
+  // offset 0 with remainder n.
+  if (detail::inside(img, x0, y0) && detail::inside(img, x1, y1)) {
+    walk(0, n, 0, n);
+    return;
+  }
   auto minorAt = [&](int64_t i) -> int64_t {
     return b0 + static_cast<int64_t>(divRoundAway(static_cast<int128>(i) * db, n));
   };
@@ -123,26 +159,8 @@ void rasterLine(Image& img, int64_t x0, int64_t y0, int64_t x1, int64_t y1, Colo
 
   // Incremental walk of the visible steps: the minor offset of step i is
   // floor((2 i |db| + n) / 2n) with the sign of db.
-  const int64_t adb = std::llabs(db);
-  const int64_t twoN = 2 * n;
   const int128 start = static_cast<int128>(2) * first * adb + n;
-  int64_t q = static_cast<int64_t>(start / twoN);
-  int64_t r = static_cast<int64_t>(start % twoN);
-  const int64_t bStep = rising ? 1 : -1;
-  for (int64_t i = first; i <= last; ++i) {
-    const int64_t a = a0 + aStep * i;
-    const int64_t b = b0 + bStep * q;
-    if (xMajor) {
-      detail::storePixel(img, a, b, colour);
-    } else {
-      detail::storePixel(img, b, a, colour);
-    }
-    r += 2 * adb;
-    if (r >= twoN) {
-      r -= twoN;
-      ++q;
-    }
-  }
+  walk(first, last, static_cast<int64_t>(start / twoN), static_cast<int64_t>(start % twoN));
 }
 
 }  // namespace

@@ -19,10 +19,15 @@ inline constexpr int64_t kCoordinateLimit = int64_t{1} << 60;
 inline bool roundCoordinate(float v, int64_t& out) {
   if (!std::isfinite(v)) return false;
   const double d = v;  // exact: every float is a double
-  double r = d >= 0.0 ? std::floor(d + 0.5) : -std::floor(-d + 0.5);
-  if (r > static_cast<double>(kCoordinateLimit)) r = static_cast<double>(kCoordinateLimit);
-  if (r < -static_cast<double>(kCoordinateLimit)) r = -static_cast<double>(kCoordinateLimit);
-  out = static_cast<int64_t>(r);
+  constexpr double kLimit = static_cast<double>(kCoordinateLimit);
+  if (d >= kLimit) {
+    out = kCoordinateLimit;
+  } else if (d <= -kLimit) {
+    out = -kCoordinateLimit;
+  } else {
+    // d + 0.5 is exact here, and truncation is floor for what is not negative.
+    out = d >= 0.0 ? static_cast<int64_t>(d + 0.5) : -static_cast<int64_t>(-d + 0.5);
+  }
   return true;
 }
 

@@ -110,6 +110,10 @@ void INSERTVERTEX(Polygon& shape, int32_t index, double x, double y, uint32_t co
 // one. A shape of one vertex becomes empty whatever the index.
 void REMOVEVERTEX(Polygon& shape, int32_t index);
 
+// Empties the list: the same result as REMOVEVERTEX with the indices 0, 1,
+// 2, ... up to the count minus 1, in one step instead of one copy per vertex.
+void CLEARVERTICES(Polygon& shape);
+
 // Gives vertex index a new point (rotated by -angle unless mode is 1) and the
 // colour; its pen-up flag becomes 1 exactly when colour is 0.
 void MOVEVERTEX(Polygon& shape, double x, double y, int32_t index, uint32_t colour, int32_t mode);
