@@ -1,6 +1,8 @@
 // The bitmap backdrop: a picture to trace over, fixed to the screen.
 #pragma once
 
+#include <string>
+
 #include "editor_state.h"
 
 namespace vexlo {
@@ -8,5 +10,18 @@ namespace vexlo {
 // Draws the backdrop centred on (320, 240) at its own size, mask colour
 // transparent, while it is switched on.
 void drawBackdrop(const EditorState& state);
+
+// Loads the bitmap named by bitmapFileName as the new backdrop and shows it.
+// Its size comes from the header's width and height (byte offsets 18 and
+// 22); the image is one column and one row larger, left in the mask colour.
+// A missing file, a size of 0 or less or above 16,384, or a file that is no
+// readable bitmap changes nothing. A top-down bitmap (negative height) is
+// shown upright at its real size.
+void loadBackdrop(EditorState& state);
+
+// Loads a bitmap into a new image by the same steps, replacing image (which
+// is released first, also when the file is missing). On any failure image is
+// left empty (0 x 0). The size is not kept anywhere else.
+void LOAD_BMPSPRITE(const std::string& fileName, raster::Image& image);
 
 }  // namespace vexlo

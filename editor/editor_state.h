@@ -74,6 +74,10 @@ struct EditorState {
   std::string bitmapFileName;  // answer of the bitmap prompt
   double scaleFactor = 1.0;    // answer of the scale prompt, kept between prompts
 
+  // The window's close button was pressed while a dialogue had the
+  // keyboard; the quit question is asked in the next command phase.
+  int32_t closeRequested = 0;
+
   // Backdrop.
   int32_t spriteVisible = 0;
   int32_t spriteWidth = 0;

@@ -3,7 +3,9 @@
 // them.
 #include "frame.h"
 
+#include "commands.h"
 #include "device/device.h"
+#include "history.h"
 #include "latches.h"
 #include "mouse_editing.h"
 #include "panel.h"
@@ -51,14 +53,15 @@ FrameOutcome runFrame(EditorState& state) {
   // Editing.
   scanVertexSnap(state);
   addDragAndMove(state);
-  insertClick(state);
-  shiftCentreClick(state);
-  // The window's close button ends the editor.
-  if (device::takeCloseRequest()) return FrameOutcome::quit;
 
-  // End of the gesture: latches re-armed.
+  // Commands, with their questions, prompts and the mode clicks.
+  if (runCommands(state) == FrameOutcome::quit) return FrameOutcome::quit;
+  runUndoRedo(state);
+
+  // End of the gesture: latches re-armed, a finished edit recorded.
   releaseHoveredIcon(state);
   rearmLatches(state);
+  recordHistory(state);
 
   drawSnapMarker(state);
   drawCrossHair(state);

@@ -133,3 +133,18 @@ inline uint32_t screenAt(int x, int y) {
 }
 
 }  // namespace vexlo_test
+
+namespace vexlo_test {
+
+// Presses a key once the running frame has waited this long (virtual time),
+// as a user answering a question would.
+inline void pressLater(int scanCode, int64_t afterMicros = 100'000) {
+  device::script::schedule(device::script::nowMicros() + afterMicros, [scanCode] { device::script::holdKey(scanCode); });
+}
+
+// Types a line once the running frame has waited this long.
+inline void typeLater(const std::string& text, int64_t afterMicros = 50'000) {
+  device::script::schedule(device::script::nowMicros() + afterMicros, [text] { device::script::typeLine(text); });
+}
+
+}  // namespace vexlo_test

@@ -60,12 +60,17 @@ TEST_F(EditorTest, EachFramePresentsOnceOnTheNextRetraceThenSleeps) {
   EXPECT_EQ(device::script::nowMicros(), 10 * device::script::kFramePeriodMicros + 1000);
 }
 
-TEST_F(EditorTest, TheWindowCloseButtonEndsTheLoop) {
+TEST_F(EditorTest, TheWindowCloseButtonAsksToQuit) {
   startEditor();
   frames(2);
   device::script::requestClose();
+  device::script::schedule(device::script::nowMicros() + 100'000, [] { device::script::holdKey(0x31); });  // N
+  EXPECT_EQ(frame(), vexlo::FrameOutcome::running);
+  device::script::releaseAllKeys();
+  frames(1);
+  device::script::requestClose();
+  device::script::schedule(device::script::nowMicros() + 100'000, [] { device::script::holdKey(0x15); });  // Y
   EXPECT_EQ(frame(), vexlo::FrameOutcome::quit);
-  EXPECT_EQ(device::script::presentCount(), 2);
   vexlo::shutDown(*state_);
   EXPECT_FALSE(device::script::isOpen());
   EXPECT_EQ(state_->iconSheet1.width, 0);

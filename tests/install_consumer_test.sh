@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs this build into a scratch prefix, then builds and runs a tiny
+# Installs this build's library (the kestrum component) into a scratch prefix, then builds and runs a tiny
 # consumer against it twice: through find_package(Kestrum) and through
 # pkg-config.
 # Usage: install_consumer_test.sh <build dir> <consumer source dir> <extra compile/link flags>
@@ -10,7 +10,7 @@ flags=${3:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-cmake --install "$build" --prefix "$work/prefix" >/dev/null
+cmake --install "$build" --prefix "$work/prefix" --component kestrum >/dev/null
 failed=0
 
 echo "-- find_package(Kestrum)"

@@ -160,6 +160,22 @@ TEST(RemoveVertex, TheEditorsEmptyingLoopRemovesEveryVertex) {
   EXPECT_EQ(p.vertices, nullptr);
 }
 
+TEST(ClearVertices, GivesWhatTheEmptyingLoopGives) {
+  for (const char* start : {"", "A", "ABCDEFG"}) {
+    Polygon looped = listOf(start);
+    Polygon cleared = listOf(start);
+    cleared.x = looped.x = 3.0;
+    const int count = looped.vertexCount;
+    for (int i = 0; i < count; ++i) kestrum::REMOVEVERTEX(looped, i);
+    looped.vertexCount = 0;
+    kestrum::CLEARVERTICES(cleared);
+    EXPECT_EQ(cleared.vertexCount, looped.vertexCount);
+    EXPECT_EQ(cleared.vertices, nullptr);
+    EXPECT_EQ(looped.vertices, nullptr);
+    EXPECT_EQ(cleared.x, 3.0);
+  }
+}
+
 TEST(MoveVertex, SetsPointColourAndPenUpFromTheColour) {
   struct Case {
     uint32_t colour;

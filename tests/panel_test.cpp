@@ -147,7 +147,9 @@ TEST_F(EditorTest, TheSecondSheetHoversItsFiveIcons) {
   EXPECT_EQ(state_->tooltip, "Save polyline (F1)");  // icon 25
   EXPECT_EQ(screenAt(609, 397), kYellow);
   EXPECT_EQ(screenAt(636, 424), kYellow);
-  // Hovering the second sheet keeps the mouse from editing.
+  // A click there is the icon's (save asks for a name: none given) and
+  // never adds a vertex.
+  vexlo_test::typeLater("");
   pointer(620, 400, 1);
   frames(1);
   EXPECT_EQ(state_->workingPolygon.vertexCount, 0);

@@ -47,7 +47,7 @@ TEST_F(EditorTest, TurningSwitchesTheGridOffAndIsAnEdit) {
   device::script::releaseKey(scan::kLeft);
   frames(1);
   EXPECT_EQ(state_->editLatch, 1);
-  EXPECT_EQ(state_->historyPending, 1);
+  EXPECT_EQ(state_->historyCount, 1);  // the release recorded the turn
 
   // Not while shift-centre mode is on.
   state_->shiftCentreMode = 1;

@@ -103,10 +103,12 @@ inline double worldX(const Placement& p, const Vertex& v) {
   return p.scale * rx + p.x;
 }
 
-inline double worldY(const Placement& p, const Vertex& v) {
-  const double ry = p.s * v.x + p.c * v.y;
-  return p.scale * ry + p.y;
-}
+// The rotated height ry of a vertex, and the world y made from it: worldY
+// split in its two steps.
+inline double rotatedY(const Placement& p, const Vertex& v) { return p.s * v.x + p.c * v.y; }
+inline double worldYFromRotated(const Placement& p, double ry) { return p.scale * ry + p.y; }
+
+inline double worldY(const Placement& p, const Vertex& v) { return worldYFromRotated(p, rotatedY(p, v)); }
 
 bool hasVertices(const Polygon& shape) { return shape.vertexCount > 0 && shape.vertices != nullptr; }
 
@@ -116,8 +118,13 @@ bool hasVertices(const Polygon& shape) { return shape.vertexCount > 0 && shape.v
 // point's height (a vertex at that height counts as above it) at an x
 // strictly left of the point. The divisor is never zero: a crossing edge has
 // ends at different heights.
+//
+// The side tests are combined with & and | rather than && and ||: edges that
+// cross go up and down in turn, so branching on each test would be
+// mispredicted half of the time, while the combined test is almost always
+// true for the candidate edges this is called for.
 inline int crossesLeft(double xi, double yi, double xj, double yj, double px, double py) {
-  if ((yi < py && yj >= py) || (yj < py && yi >= py)) {
+  if (((yi < py) & (yj >= py)) | ((yj < py) & (yi >= py))) {
     const double t = (py - yi) / (yj - yi);
     return (xj - xi) * t + xi < px ? 1 : 0;
   }
@@ -133,13 +140,14 @@ inline int crossesLeft(double xi, double yi, double xj, double yj, double px, do
 // (or 0 / NaN, or inf - inf over something), which is not a number and never
 // compares greater. It is therefore decided as "not counted" before any
 // division: same answer, no NaN, no floating-point flag raised.
+//
+// As in crossesLeft, the ordering (a select, not a branch) and the range
+// test avoid branches that would follow the edges' alternating directions.
 inline int crossesRight(double xa, double ya, double xb, double yb, double px, double py) {
-  double x1 = xa, y1 = ya, x2 = xb, y2 = yb;
-  if (y1 > y2) {
-    std::swap(x1, x2);
-    std::swap(y1, y2);
-  }
-  if (y1 <= py && py <= y2 && (x1 > px || x2 > px)) {
+  const bool swap = ya > yb;
+  const double x1 = swap ? xb : xa, y1 = swap ? yb : ya;
+  const double x2 = swap ? xa : xb, y2 = swap ? ya : yb;
+  if ((y1 <= py) & (py <= y2) & ((x1 > px) | (x2 > px))) {
     if (x1 == x2) return 1;   // vertical or zero-length edge
     if (y1 == y2) return 0;   // horizontal edge: NaN crossing, never counted
     const double m = (y2 - y1) / (x2 - x1);
@@ -149,6 +157,13 @@ inline int crossesRight(double xa, double ya, double xb, double yb, double px, d
 }
 
 // ---- Filter pass kernels ------------------------------------------------------
+//
+// Two kinds of filter. The exact one computes each vertex's world y and
+// compares it with the point's height. The band filter saves the last two
+// steps (scale and move): it compares the rotated height ry with two bounds
+// found once per call (see Band), and reports vertices near the point's
+// height as both low and high, which only adds candidates. Either way every
+// edge that can count is a candidate, and the exact rule decides.
 
 // Bit k of low and high describes vertex base + k of the chunk.
 struct SideMasks {
@@ -179,6 +194,58 @@ SideMasks shapeMasksScalar(const Vertex* v, int len, const Placement& p, double 
   return {low, high};
 }
 
+// Rotated heights at or below `below` give a world y strictly below the
+// point's height, those at or above `above` one strictly above it.
+//
+// Why: for a finite positive scale and a finite origin y, the world y
+// fl(fl(scale * ry) + y) never decreases as ry grows (rounding to nearest
+// keeps order, and so do multiplying by a positive number and adding a
+// constant; infinite ry give infinite y of the same sign). So once one value
+// of ry is seen, by evaluating that very expression, to land below (above)
+// the point's height, every smaller (larger) ry does too. A NaN ry gives a
+// NaN y, neither low nor high, and fails both comparisons with the bounds.
+struct Band {
+  double below;
+  double above;
+};
+
+// Finds a band around the ry that maps onto the point's height, a few
+// rounding steps wide. False when the placement or the height is not finite
+// (or the scale not positive); the exact filter is used then.
+bool bandAround(const Placement& p, double py, Band& band) {
+  if (!(p.scale > 0.0) || !std::isfinite(p.scale) || !std::isfinite(p.y) || !std::isfinite(py)) return false;
+  const double centre = (py - p.y) / p.scale;
+  if (!std::isfinite(centre)) return false;
+  // Starts below one rounding step of the values involved and widens until
+  // the bound is seen to land on its side (usually after one or two tries),
+  // keeping the band about as narrow as rounding allows.
+  const double start = (std::fabs(centre) + (std::fabs(py) + std::fabs(p.y)) / p.scale) * 0x1p-56 + 0x1p-1074;
+  bool found = false;
+  for (double step = start; step < INFINITY && !found; step *= 8) {
+    band.above = centre + step;
+    found = worldYFromRotated(p, band.above) > py;
+  }
+  if (!found) return false;
+  found = false;
+  for (double step = start; step < INFINITY && !found; step *= 8) {
+    band.below = centre - step;
+    found = worldYFromRotated(p, band.below) < py;
+  }
+  return found;
+}
+
+// Band masks for vertices v[0..len-1], len <= 64: low unless surely above,
+// high unless surely below.
+SideMasks shapeBandScalar(const Vertex* v, int len, const Placement& p, const Band& band) {
+  uint64_t low = 0, high = 0;
+  for (int k = 0; k < len; ++k) {
+    const double ry = rotatedY(p, v[k]);
+    low |= static_cast<uint64_t>(ry < band.above) << k;
+    high |= static_cast<uint64_t>(ry > band.below) << k;
+  }
+  return {low, high};
+}
+
 // Masks for world heights ys[0..len-1], len <= 64.
 SideMasks worldMasksScalar(const double* ys, int len, double py) {
   uint64_t low = 0, high = 0;
@@ -191,19 +258,23 @@ SideMasks worldMasksScalar(const double* ys, int len, double py) {
 
 #ifdef KESTRUM_X86_KERNELS
 
-// World heights of four vertices: each vertex's (x, y) pair is multiplied by
-// (s, c) and the two products added, the pairs of v[0], v[2] in one register
-// and those of v[1], v[3] in the other, so that the in-lane horizontal add
-// yields (ry0, ry1, ry2, ry3) in order. Each lane computes s*vx + c*vy, then
-// scale*ry + y: the scalar expression, rounded the same way.
-__attribute__((target("avx"))) inline __m256d worldHeights4(const Vertex* v, __m256d sc, __m256d scale,
-                                                            __m256d originY) {
+// Rotated heights of four vertices: each vertex's (x, y) pair is multiplied
+// by (s, c) and the two products added, the pairs of v[0], v[2] in one
+// register and those of v[1], v[3] in the other, so that the in-lane
+// horizontal add yields (ry0, ry1, ry2, ry3) in order. Each lane computes
+// s*vx + c*vy: the scalar expression, rounded the same way.
+__attribute__((target("avx"))) inline __m256d rotatedHeights4(const Vertex* v, __m256d sc) {
   const __m256d v02 =
       _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(&v[0].x)), _mm_loadu_pd(&v[2].x), 1);
   const __m256d v13 =
       _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(&v[1].x)), _mm_loadu_pd(&v[3].x), 1);
-  const __m256d ry = _mm256_hadd_pd(_mm256_mul_pd(v02, sc), _mm256_mul_pd(v13, sc));
-  return _mm256_add_pd(_mm256_mul_pd(scale, ry), originY);
+  return _mm256_hadd_pd(_mm256_mul_pd(v02, sc), _mm256_mul_pd(v13, sc));
+}
+
+// World heights of four vertices: scale*ry + y on top of the above.
+__attribute__((target("avx"))) inline __m256d worldHeights4(const Vertex* v, __m256d sc, __m256d scale,
+                                                            __m256d originY) {
+  return _mm256_add_pd(_mm256_mul_pd(scale, rotatedHeights4(v, sc)), originY);
 }
 
 // Ordered, quiet comparisons: NaN is neither low nor high, as with the
@@ -245,6 +316,36 @@ __attribute__((target("avx"))) SideMasks shapeMasksAvx(const Vertex* v, int len,
   return {low, high};
 }
 
+__attribute__((target("avx"))) inline void bandSides4(__m256d ry, __m256d below, __m256d above, int shift,
+                                                      uint64_t& low, uint64_t& high) {
+  const unsigned l = static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(ry, above, _CMP_LT_OQ)));
+  const unsigned h = static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(ry, below, _CMP_GT_OQ)));
+  low |= static_cast<uint64_t>(l) << shift;
+  high |= static_cast<uint64_t>(h) << shift;
+}
+
+__attribute__((target("avx"))) SideMasks shapeBandAvx(const Vertex* v, int len, const Placement& p,
+                                                      const Band& band) {
+  const __m256d sc = _mm256_setr_pd(p.s, p.c, p.s, p.c);
+  const __m256d below = _mm256_set1_pd(band.below);
+  const __m256d above = _mm256_set1_pd(band.above);
+  uint64_t low = 0, high = 0;
+  int k = 0;
+  for (; k + 8 <= len; k += 8) {
+    const __m256d ya = rotatedHeights4(v + k, sc);
+    const __m256d yb = rotatedHeights4(v + k + 4, sc);
+    bandSides4(ya, below, above, k, low, high);
+    bandSides4(yb, below, above, k + 4, low, high);
+  }
+  for (; k + 4 <= len; k += 4) bandSides4(rotatedHeights4(v + k, sc), below, above, k, low, high);
+  for (; k < len; ++k) {
+    const double ry = rotatedY(p, v[k]);
+    low |= static_cast<uint64_t>(ry < band.above) << k;
+    high |= static_cast<uint64_t>(ry > band.below) << k;
+  }
+  return {low, high};
+}
+
 __attribute__((target("avx"))) SideMasks worldMasksAvx(const double* ys, int len, double py) {
   const __m256d height = _mm256_set1_pd(py);
   uint64_t low = 0, high = 0;
@@ -266,13 +367,15 @@ __attribute__((target("avx"))) SideMasks worldMasksAvx(const double* ys, int len
 struct Kernels {
   SideMasks (*shapeStrict)(const Vertex*, int, const Placement&, double);
   SideMasks (*shapeInclusive)(const Vertex*, int, const Placement&, double);
+  SideMasks (*shapeBand)(const Vertex*, int, const Placement&, const Band&);
   SideMasks (*worldStrict)(const double*, int, double);
   int vector;  // 1 for a vector kernel
 };
 
-constexpr Kernels kScalarKernels = {shapeMasksScalar<false>, shapeMasksScalar<true>, worldMasksScalar, 0};
+constexpr Kernels kScalarKernels = {shapeMasksScalar<false>, shapeMasksScalar<true>, shapeBandScalar,
+                                    worldMasksScalar, 0};
 #ifdef KESTRUM_X86_KERNELS
-constexpr Kernels kAvxKernels = {shapeMasksAvx<false>, shapeMasksAvx<true>, worldMasksAvx, 1};
+constexpr Kernels kAvxKernels = {shapeMasksAvx<false>, shapeMasksAvx<true>, shapeBandAvx, worldMasksAvx, 1};
 #endif
 
 const Kernels* bestKernels() {
@@ -285,13 +388,15 @@ const Kernels* bestKernels() {
 
 std::atomic<const Kernels*> gKernels{nullptr};
 
-const Kernels& kernels() {
-  const Kernels* k = gKernels.load(std::memory_order_relaxed);
-  if (k == nullptr) {
-    k = bestKernels();
-    gKernels.store(k, std::memory_order_relaxed);
-  }
+[[gnu::noinline]] const Kernels& firstKernels() {
+  const Kernels* k = bestKernels();
+  gKernels.store(k, std::memory_order_relaxed);
   return *k;
+}
+
+inline const Kernels& kernels() {
+  const Kernels* k = gKernels.load(std::memory_order_relaxed);
+  return k != nullptr ? *k : firstKernels();
 }
 
 // ---- Candidate edges ------------------------------------------------------------
@@ -323,6 +428,27 @@ int countEdges(int n, bool lastLow, bool lastHigh, MasksOf&& masksOf, CountEdge&
     }
   }
   return count;
+}
+
+// Below this many vertices finding the band costs more than it saves.
+constexpr int kBandMinVertices = 24;
+
+// The count of countEdge over the candidate edges of a shape's world ring,
+// for a point at height py; kInclusive picks INPOLY's "low".
+template <bool kInclusive, class CountEdge>
+int countShapeEdges(const Kernels& k, const Vertex* v, int n, const Placement& p, double py,
+                    CountEdge&& countEdge) {
+  const double lastY = worldY(p, v[n - 1]);
+  const bool lastLow = isLow<kInclusive>(lastY, py);
+  const bool lastHigh = lastY >= py;
+  Band band;
+  if (n >= kBandMinVertices && bandAround(p, py, band)) {
+    return countEdges(
+        n, lastLow, lastHigh, [&](int base, int len) { return k.shapeBand(v + base, len, p, band); }, countEdge);
+  }
+  const auto exact = kInclusive ? k.shapeInclusive : k.shapeStrict;
+  return countEdges(
+      n, lastLow, lastHigh, [&](int base, int len) { return exact(v + base, len, p, py); }, countEdge);
 }
 
 // POINTINPOLYGON's count on world coordinates xs, ys of an n-vertex ring.
@@ -435,12 +561,9 @@ int32_t POINTINPOLYGON(const Polygon& shape, const Vertex& point) {
   const Kernels& k = kernels();
   const double px = point.x;
   const double py = point.y;
-  const double lastY = worldY(p, v[n - 1]);
-  const int crossings = countEdges(
-      n, lastY < py, lastY >= py, [&](int base, int len) { return k.shapeStrict(v + base, len, p, py); },
-      [&](int j, int i) {
-        return crossesLeft(worldX(p, v[i]), worldY(p, v[i]), worldX(p, v[j]), worldY(p, v[j]), px, py);
-      });
+  const int crossings = countShapeEdges<false>(k, v, n, p, py, [&](int j, int i) {
+    return crossesLeft(worldX(p, v[i]), worldY(p, v[i]), worldX(p, v[j]), worldY(p, v[j]), px, py);
+  });
   return (crossings & 1) ? -1 : 0;
 }
 
@@ -452,14 +575,11 @@ int32_t INPOLY(const Polygon& shape, const Vertex& point) {
   const Kernels& k = kernels();
   const double px = point.x;
   const double py = point.y;
-  const double lastY = worldY(p, v[n - 1]);
   // Candidate edge j -> i is INPOLY's edge from vertex j to its successor i,
   // so vertex j is the edge's first end.
-  const int crossings = countEdges(
-      n, lastY <= py, lastY >= py, [&](int base, int len) { return k.shapeInclusive(v + base, len, p, py); },
-      [&](int j, int i) {
-        return crossesRight(worldX(p, v[j]), worldY(p, v[j]), worldX(p, v[i]), worldY(p, v[i]), px, py);
-      });
+  const int crossings = countShapeEdges<true>(k, v, n, p, py, [&](int j, int i) {
+    return crossesRight(worldX(p, v[j]), worldY(p, v[j]), worldX(p, v[i]), worldY(p, v[i]), px, py);
+  });
   return crossings & 1;
 }
 
@@ -485,10 +605,18 @@ int32_t TESTCOLLISION(Polygon& first, Polygon& second) {
     ys[i] = worldY(pf, first.vertices[i]);
   }
 
+  // A vertex above the first shape's highest y, or at or below its lowest,
+  // has no edge of it crossing its height (a crossing needs one end below
+  // the height and one at or above it; a NaN end is neither), so it is
+  // outside without a test. Only y allows this shortcut: a crossing's
+  // computed x may stray past the box's x extent by rounding.
+  const double lowestY = first.plumbMinY;
+  const double highestY = first.plumbMaxY;
   const Kernels& k = kernels();
   for (int32_t i = 0; i < second.vertexCount; ++i) {
-    const double px = worldX(ps, second.vertices[i]);
     const double py = worldY(ps, second.vertices[i]);
+    if (py > highestY || py <= lowestY) continue;
+    const double px = worldX(ps, second.vertices[i]);
     if (crossingsLeftWorld(k, xs, ys, n, px, py) & 1) return 1;
   }
   return 0;

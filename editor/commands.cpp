@@ -1,0 +1,189 @@
+#include "commands.h"
+
+#include <vector>
+
+#include "device/device.h"
+#include "device/scancodes.h"
+#include "dialogues.h"
+#include "mouse_editing.h"
+#include "panel.h"
+#include "view.h"
+
+namespace vexlo {
+namespace {
+
+namespace scan = device::scan;
+
+enum class Latch { none, editing, toggle };
+
+// A command's trigger: its key is held, or its icon is clicked with the left
+// button alone. Icon 0 means the command has no icon.
+bool triggered(const EditorState& state, int key, int icon) {
+  if (device::keyHeld(key)) return true;
+  return icon != 0 && state.mouseButtons == 1 && state.hoveredIcon == icon;
+}
+
+bool latchArmed(const EditorState& state, Latch latch) {
+  switch (latch) {
+    case Latch::editing: return state.editLatch == 1;
+    case Latch::toggle: return state.toggleLatch == 1;
+    case Latch::none: return true;
+  }
+  return true;
+}
+
+bool acts(const EditorState& state, int key, int icon, Latch latch) {
+  return triggered(state, key, icon) && latchArmed(state, latch);
+}
+
+void endModes(EditorState& state) {
+  state.insertMode = 0;
+  state.shiftCentreMode = 0;
+}
+
+void newPolyline(EditorState& state) {
+  state.editLatch = 0;
+  if (!askYesNo(state, "Are you sure (Y/N)?", 240, 380, false)) return;
+  kestrum::CLEARVERTICES(state.workingPolygon);
+  state.historyCursor = 1;
+  state.historyCount = 0;
+  state.workingPolygon.scale = 1.0;
+  state.workingPolygon.angle = 0.0;
+}
+
+bool quitConfirmed(EditorState& state) {
+  state.editLatch = 0;
+  state.closeRequested = 0;
+  return askYesNo(state, "Quit (Y/N)?", 288, 380, true);
+}
+
+void insertModeStart(EditorState& state) {
+  state.editLatch = 0;
+  state.insertMode = 1;
+  state.shiftCentreMode = 0;
+}
+
+void shiftCentreStart(EditorState& state) {
+  state.editLatch = 0;
+  state.insertMode = 0;
+  state.shiftCentreMode = 1;
+  state.workingPolygon.angle = 0.0;
+}
+
+void hideInterface(EditorState& state) {
+  state.editLatch = 0;
+  state.hoveredIcon = kIconBlocked;  // the same click must not add a vertex
+  state.interfaceHidden = 1 - state.interfaceHidden;
+}
+
+}  // namespace
+
+void vertexUp(EditorState& state) {
+  state.toggleLatch = 0;
+  if (++state.selectedVertex > state.workingPolygon.vertexCount - 1) state.selectedVertex = 0;
+}
+
+void vertexDown(EditorState& state) {
+  state.toggleLatch = 0;
+  if (--state.selectedVertex < 0) state.selectedVertex = state.workingPolygon.vertexCount - 1;
+}
+
+void closePolyline(EditorState& state) {
+  kestrum::Polygon& shape = state.workingPolygon;
+  // Without a vertex 0 there is nothing to close to.
+  if (shape.vertexCount > 0) {
+    kestrum::ADDVERTEX(shape, shape.vertices[0].x, shape.vertices[0].y, state.selectedColour, 0, 1);
+  }
+  state.editLatch = 0;
+  endModes(state);
+}
+
+void mirrorPolyline(EditorState& state) {
+  kestrum::Polygon& shape = state.workingPolygon;
+  const int32_t n = shape.vertexCount;
+  // Vertex i-1 is reflected across the vertical line through the last
+  // vertex, each new vertex placed from the one appended before it; the
+  // copies are collected and appended in one step.
+  std::vector<kestrum::Vertex> mirrored;
+  if (n >= 2) mirrored.reserve(static_cast<size_t>(n - 1));
+  kestrum::Vertex last = n > 0 ? shape.vertices[n - 1] : kestrum::Vertex();
+  for (int32_t i = n - 1; i >= 1; --i) {
+    const kestrum::Vertex& before = shape.vertices[i - 1];
+    const kestrum::Vertex& at = shape.vertices[i];
+    last = kestrum::Vertex(last.x - before.x + at.x, before.y, at.colour, 0);
+    mirrored.push_back(last);
+  }
+  kestrum::ADDVERTICES(shape, mirrored.data(), static_cast<int32_t>(mirrored.size()), 1);
+  state.editLatch = 0;
+  endModes(state);
+}
+
+void removeVertex(EditorState& state) {
+  state.editLatch = 0;
+  kestrum::REMOVEVERTEX(state.workingPolygon, state.selectedVertex);
+  if (--state.selectedVertex < 0) state.selectedVertex = state.workingPolygon.vertexCount - 1;
+  endModes(state);
+}
+
+FrameOutcome runCommands(EditorState& s) {
+  if (acts(s, scan::kPageUp, 7, Latch::toggle)) vertexUp(s);
+  if (acts(s, scan::kPageDown, 8, Latch::toggle)) vertexDown(s);
+  if (acts(s, scan::k1, 0, Latch::toggle)) {
+    s.toggleLatch = 0;
+    gridFactorUp(s);
+  }
+  if (acts(s, scan::k2, 0, Latch::toggle)) {
+    s.toggleLatch = 0;
+    gridFactorDown(s);
+  }
+  if (acts(s, scan::kE, 12, Latch::editing)) closePolyline(s);
+  if (acts(s, scan::kM, 13, Latch::editing)) mirrorPolyline(s);
+  if (acts(s, scan::kV, 1, Latch::editing)) removeVertex(s);
+  if (acts(s, scan::kI, 2, Latch::editing)) insertModeStart(s);
+  insertClick(s);
+  if (acts(s, scan::kF, 22, Latch::editing)) shiftCentreStart(s);
+  shiftCentreClick(s);
+  if (acts(s, scan::kO, 9, Latch::editing)) {
+    s.editLatch = 0;
+    toggleGridSnap(s);
+  }
+  if (acts(s, scan::kX, 10, Latch::editing)) {
+    s.editLatch = 0;
+    toggleSnapToVertex(s);
+  }
+  if (acts(s, scan::kT, 11, Latch::toggle)) {
+    s.toggleLatch = 0;
+    s.showVertices = 1 - s.showVertices;
+  }
+  if (acts(s, scan::kN, 23, Latch::editing)) newPolyline(s);
+  // The window's close button asks the quit question too, whatever the latch.
+  if (device::takeCloseRequest()) s.closeRequested = 1;
+  if (acts(s, scan::kQ, 27, Latch::editing) || s.closeRequested == 1) {
+    if (quitConfirmed(s)) return FrameOutcome::quit;
+  }
+  if (acts(s, scan::k0, 4, Latch::none)) zeroRotation(s);
+  if (acts(s, scan::kC, 3, Latch::none)) kestrum::CENTERVERTICES(s.workingPolygon);
+  if (acts(s, scan::kZ, 5, Latch::none)) noZoom(s);
+  if (acts(s, scan::kH, 6, Latch::none)) homeCamera(s);
+  if (acts(s, scan::kF9, 20, Latch::editing)) hideInterface(s);
+  if (acts(s, scan::kTab, 0, Latch::toggle)) {
+    s.toggleLatch = 0;
+    s.backgroundMode = s.backgroundMode == 1 ? 2 : 1;
+  }
+  if (acts(s, scan::kF8, 17, Latch::toggle)) {
+    s.toggleLatch = 0;
+    s.spriteVisible = 1 - s.spriteVisible;
+  }
+  if (acts(s, scan::kF7, 16, Latch::none)) loadBitmapCommand(s);
+  if (acts(s, scan::kF6, 15, Latch::none) && s.comparePolygon.vertexCount >= 1) {
+    kestrum::CLEARVERTICES(s.comparePolygon);
+  }
+  if (acts(s, scan::kF5, 14, Latch::none)) loadCompareCommand(s);
+  if (acts(s, scan::kF3, 24, Latch::none)) loadPolylineCommand(s);
+  if (acts(s, scan::kF2, 26, Latch::none)) saveAsCommand(s);
+  if (acts(s, scan::kF1, 25, Latch::none)) saveCommand(s);
+  if (acts(s, scan::kL, 21, Latch::none)) scaleCommand(s);
+  return FrameOutcome::running;
+}
+
+}  // namespace vexlo

@@ -1,0 +1,23 @@
+// The command phase: every command key and icon click, tested once per frame
+// in a fixed order, each acting when its trigger holds, its latch (if any) is
+// armed and its further condition holds. Several can act in one frame; each
+// sees what the ones before it changed.
+#pragma once
+
+#include "editor_state.h"
+#include "frame.h"
+
+namespace vexlo {
+
+// Runs the command phase. Returns FrameOutcome::quit once quitting is
+// confirmed.
+FrameOutcome runCommands(EditorState& state);
+
+// The editing commands, callable on their own.
+void vertexUp(EditorState& state);
+void vertexDown(EditorState& state);
+void closePolyline(EditorState& state);
+void mirrorPolyline(EditorState& state);
+void removeVertex(EditorState& state);
+
+}  // namespace vexlo

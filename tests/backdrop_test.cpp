@@ -1,0 +1,227 @@
+// The bitmap backdrop: loading through its prompt, centring, transparency,
+// switching, and the files that must change nothing.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "backdrop.h"
+#include "bmp_fixtures.h"
+#include "device/scancodes.h"
+#include "editor_fixture.h"
+
+namespace {
+
+using vexlo_test::EditorTest;
+using vexlo_test::screenAt;
+using vexlo_test::typeLater;
+namespace scan = device::scan;
+
+constexpr uint32_t kBlack = 0xFF000000;
+
+// A w x h bitmap of one colour with a magenta pixel at (1, 1) of the picture.
+raster::Image picture(int w, int h, uint32_t colour) {
+  raster::Image img = raster::makeImage(w, h);
+  std::fill(img.pixels.begin(), img.pixels.end(), colour);
+  img.pixels[static_cast<size_t>(w) + 1] = 0xFFFF00FF;
+  return img;
+}
+
+void writeBytes(const std::string& name, const std::vector<uint8_t>& bytes) {
+  std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+class BackdropTest : public EditorTest {
+ protected:
+  void load(const std::string& name) {
+    typeLater(name);
+    holdKeyFor(scan::kF7, 1);
+  }
+  void showNoPanel() {
+    state_->interfaceHidden = 1;
+    pointer(630, 470);  // keep the cross-hair away from what is checked
+    frames(1);
+  }
+};
+
+TEST_F(BackdropTest, A100By50BitmapIsCentredAtItsOwnSize) {
+  startEditor();
+  ASSERT_TRUE(raster::writeBmp(picture(100, 50, 0xFF3366CC), "pic.bmp"));
+  load("pic.bmp");
+  EXPECT_EQ(state_->spriteVisible, 1);
+  EXPECT_EQ(state_->spriteWidth, 100);
+  EXPECT_EQ(state_->spriteHeight, 50);
+  EXPECT_EQ(state_->spriteImage.width, 101);
+  EXPECT_EQ(state_->spriteImage.height, 51);
+  showNoPanel();
+  EXPECT_EQ(screenAt(270, 215), 0xFF3366CCu);
+  EXPECT_EQ(screenAt(369, 264), 0xFF3366CCu);
+  EXPECT_EQ(screenAt(269, 215), kBlack);
+  EXPECT_EQ(screenAt(370, 264), kBlack);  // the extra column stays transparent
+  EXPECT_EQ(screenAt(369, 265), kBlack);  // and the extra row
+  EXPECT_EQ(screenAt(271, 216), kBlack);  // the magenta pixel is transparent
+}
+
+TEST_F(BackdropTest, AnOddWidthRoundsHalfAwayFromZero) {
+  startEditor();
+  ASSERT_TRUE(raster::writeBmp(picture(101, 20, 0xFF00AA00), "odd.bmp"));
+  load("odd.bmp");
+  showNoPanel();
+  EXPECT_EQ(screenAt(270, 235), 0xFF00AA00u);  // 320 - 50.5 = 269.5 draws from 270
+  EXPECT_EQ(screenAt(269, 235), kBlack);
+}
+
+TEST_F(BackdropTest, F8HidesAndShowsAndShowsNothingBeforeALoad) {
+  startEditor();
+  holdKeyFor(scan::kF8, 1);
+  EXPECT_EQ(state_->spriteVisible, 1);
+  showNoPanel();
+  EXPECT_EQ(screenAt(320, 240), kBlack);  // the placeholder is all mask colour
+  holdKeyFor(scan::kF8, 1);
+  ASSERT_TRUE(raster::writeBmp(picture(10, 10, 0xFFAA0000), "p.bmp"));
+  load("p.bmp");
+  showNoPanel();
+  EXPECT_EQ(screenAt(320, 240), 0xFFAA0000u);
+  holdKeyFor(scan::kF8, 1);
+  EXPECT_EQ(screenAt(320, 240), kBlack);
+  holdKeyFor(scan::kF8, 1);
+  EXPECT_EQ(screenAt(320, 240), 0xFFAA0000u);
+}
+
+TEST_F(BackdropTest, ASecondLoadReplacesAndRecentres) {
+  startEditor();
+  ASSERT_TRUE(raster::writeBmp(picture(100, 50, 0xFFAA0000), "a.bmp"));
+  ASSERT_TRUE(raster::writeBmp(picture(20, 10, 0xFF00AA00), "b.bmp"));
+  load("a.bmp");
+  load("b.bmp");
+  showNoPanel();
+  EXPECT_EQ(screenAt(310, 235), 0xFF00AA00u);
+  EXPECT_EQ(screenAt(309, 235), kBlack);
+  EXPECT_EQ(screenAt(275, 220), kBlack);
+}
+
+TEST_F(BackdropTest, TheViewDoesNotMoveIt) {
+  startEditor();
+  ASSERT_TRUE(raster::writeBmp(picture(40, 40, 0xFF808000), "v.bmp"));
+  load("v.bmp");
+  holdKeyFor(scan::kD, 20);
+  holdKeyFor(scan::kLeft, 10);
+  holdKeyFor(scan::kUp, 5);
+  showNoPanel();
+  EXPECT_EQ(screenAt(300, 220), 0xFF808000u);
+  EXPECT_EQ(screenAt(339, 259), 0xFF808000u);
+  EXPECT_EQ(screenAt(340, 259), kBlack);
+}
+
+TEST_F(BackdropTest, ItLiesBehindTheShapesAndTheIconSheets) {
+  startEditor();
+  ASSERT_TRUE(raster::writeBmp(picture(640, 480, 0xFF404040), "full.bmp"));
+  load("full.bmp");
+  addVertexAt(-20, 0);
+  addVertexAt(20, 0);
+  state_->showVertices = 0;
+  pointer(630, 300);
+  frames(1);
+  EXPECT_EQ(screenAt(320, 240), 0xFFFFFFFFu);      // the shape over it
+  EXPECT_EQ(screenAt(1 + 2, 425 + 1), 0xFF010102u);  // an icon sheet pixel over it
+  EXPECT_EQ(screenAt(100, 300), 0xFF404040u);
+  EXPECT_EQ(screenAt(5, 5), 0xFF404040u);  // it covers the status lines
+}
+
+TEST_F(BackdropTest, EveryDepthAndBothOrientationsShowUpright) {
+  startEditor();
+  const std::vector<raster::Colour> palette = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
+  // 3 x 2 picture: top row red, green, blue; bottom row green, blue, red.
+  const std::vector<std::vector<uint32_t>> indices = {{1, 2, 3}, {2, 3, 1}};
+  const uint32_t expected[2][3] = {{0xFFFF0000, 0xFF00FF00, 0xFF0000FF}, {0xFF00FF00, 0xFF0000FF, 0xFFFF0000}};
+  raster::Image rgb = raster::makeImage(3, 2);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) rgb.pixels[y * 3 + x] = expected[y][x];
+  int n = 0;
+  auto check = [&](const std::string& name) {
+    load(name);
+    showNoPanel();
+    EXPECT_EQ(state_->spriteHeight, 2) << name;
+    // 320 - 1.5 = 318.5 rounds to 319; 240 - 1 = 239.
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 3; ++x) EXPECT_EQ(screenAt(319 + x, 239 + y), expected[y][x]) << name << " " << x << "," << y;
+  };
+  for (int bits : {1, 4, 8}) {
+    for (bool topDown : {false, true}) {
+      const std::string name = "d" + std::to_string(n++) + ".bmp";
+      std::vector<raster::Colour> pal = palette;
+      std::vector<std::vector<uint32_t>> idx = indices;
+      if (bits == 1) {  // two colours only: red and green
+        pal = {0xFF0000, 0x00FF00};
+        idx = {{0, 1, 0}, {1, 0, 1}};
+      }
+      writeBytes(name, vexlo_test::paletteBmp(bits, pal, idx, topDown));
+      if (bits == 1) {
+        load(name);
+        showNoPanel();
+        EXPECT_EQ(screenAt(319, 239), 0xFFFF0000u) << name;
+        EXPECT_EQ(screenAt(320, 239), 0xFF00FF00u) << name;
+        EXPECT_EQ(screenAt(319, 240), 0xFF00FF00u) << name;
+      } else {
+        check(name);
+      }
+    }
+  }
+  for (int bits : {24, 32}) {
+    for (bool topDown : {false, true}) {
+      const std::string name = "d" + std::to_string(n++) + ".bmp";
+      ASSERT_TRUE(raster::writeBmp(rgb, name, bits, topDown));
+      check(name);
+    }
+  }
+}
+
+TEST_F(BackdropTest, FilesThatCannotBeShownChangeNothing) {
+  startEditor();
+  ASSERT_TRUE(raster::writeBmp(picture(30, 30, 0xFF123456), "good.bmp"));
+  load("good.bmp");
+  holdKeyFor(scan::kF8, 1);  // hidden: visibility must stay as it is too
+  std::ifstream in("good.bmp", std::ios::binary);
+  const std::vector<uint8_t> valid((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto withSize = [&](int32_t w, int32_t h) {
+    std::vector<uint8_t> b = valid;
+    for (int k = 0; k < 4; ++k) {
+      b[18 + k] = static_cast<uint8_t>(static_cast<uint32_t>(w) >> (8 * k));
+      b[22 + k] = static_cast<uint8_t>(static_cast<uint32_t>(h) >> (8 * k));
+    }
+    return b;
+  };
+  writeBytes("zero-wide.bmp", withSize(0, 30));
+  writeBytes("negative-wide.bmp", withSize(-30, 30));
+  writeBytes("zero-high.bmp", withSize(30, 0));
+  writeBytes("huge.bmp", withSize(16385, 30));
+  writeBytes("enormous.bmp", withSize(0x7FFFFFFF, 0x7FFFFFFF));
+  writeBytes("text.bmp", std::vector<uint8_t>(40, 'x'));
+  writeBytes("short.bmp", std::vector<uint8_t>(valid.begin(), valid.begin() + 20));
+  writeBytes("truncated.bmp", std::vector<uint8_t>(valid.begin(), valid.begin() + 100));
+  std::filesystem::create_directory("folder.bmp");
+  for (const char* name : {"missing.bmp", "zero-wide.bmp", "negative-wide.bmp", "zero-high.bmp", "huge.bmp",
+                           "enormous.bmp", "text.bmp", "short.bmp", "truncated.bmp", "folder.bmp"}) {
+    load(name);
+    EXPECT_EQ(state_->spriteVisible, 0) << name;
+    EXPECT_EQ(state_->spriteWidth, 30) << name;
+    EXPECT_EQ(state_->spriteImage.width, 31) << name;
+    EXPECT_EQ(state_->spriteImage.pixels[0], 0xFF123456u) << name;
+  }
+}
+
+TEST_F(BackdropTest, LoadBmpSpriteHandsBackTheImageOrNothing) {
+  startEditor();
+  ASSERT_TRUE(raster::writeBmp(picture(7, 3, 0xFF0000AA), "s.bmp"));
+  raster::Image image = raster::makeImage(2, 2);
+  vexlo::LOAD_BMPSPRITE("s.bmp", image);
+  EXPECT_EQ(image.width, 8);
+  EXPECT_EQ(image.height, 4);
+  EXPECT_EQ(image.pixels[0], 0xFF0000AAu);
+  EXPECT_EQ(image.pixels[7], raster::kMaskColour);  // the extra column
+  EXPECT_EQ(state_->spriteVisible, 0);
+  vexlo::LOAD_BMPSPRITE("missing.bmp", image);
+  EXPECT_EQ(image.width, 0);
+  EXPECT_TRUE(image.pixels.empty());
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+// Test-side BMP files in the palette depths our writer does not produce.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "raster/image.h"
+
+namespace vexlo_test {
+
+inline void put16(std::vector<uint8_t>& b, uint32_t v) {
+  b.push_back(v & 0xFF);
+  b.push_back((v >> 8) & 0xFF);
+}
+inline void put32(std::vector<uint8_t>& b, uint32_t v) {
+  put16(b, v & 0xFFFF);
+  put16(b, v >> 16);
+}
+
+// A BITMAPINFOHEADER file of a palette depth (1, 4, 8) or 16 bits (X1R5G5B5).
+// values[y][x] is a palette index, or the 16-bit word; rows top first.
+inline std::vector<uint8_t> paletteBmp(int bits, const std::vector<raster::Colour>& palette,
+                                const std::vector<std::vector<uint32_t>>& values, bool topDown = false) {
+  const int h = static_cast<int>(values.size());
+  const int w = static_cast<int>(values[0].size());
+  const int rowBytes = ((w * bits + 31) / 32) * 4;
+  const uint32_t paletteBytes = static_cast<uint32_t>(palette.size()) * 4;
+  std::vector<uint8_t> b{'B', 'M'};
+  put32(b, 54 + paletteBytes + rowBytes * h);
+  put32(b, 0);
+  put32(b, 54 + paletteBytes);
+  put32(b, 40);
+  put32(b, static_cast<uint32_t>(w));
+  put32(b, static_cast<uint32_t>(topDown ? -h : h));
+  put16(b, 1);
+  put16(b, static_cast<uint32_t>(bits));
+  put32(b, 0);
+  put32(b, rowBytes * h);
+  put32(b, 2835);
+  put32(b, 2835);
+  put32(b, static_cast<uint32_t>(palette.size()));
+  put32(b, 0);
+  for (raster::Colour c : palette) put32(b, c & 0x00FFFFFF);  // B, G, R, reserved
+  for (int r = 0; r < h; ++r) {
+    const auto& row = values[topDown ? r : h - 1 - r];
+    std::vector<uint8_t> bytes(rowBytes, 0);
+    for (int x = 0; x < w; ++x) {
+      if (bits == 16) {
+        bytes[2 * x] = row[x] & 0xFF;
+        bytes[2 * x + 1] = (row[x] >> 8) & 0xFF;
+      } else {
+        const int bit = x * bits;
+        bytes[bit / 8] |= static_cast<uint8_t>(row[x] << (8 - bits - bit % 8));
+      }
+    }
+    b.insert(b.end(), bytes.begin(), bytes.end());
+  }
+  return b;
+}
+
+}  // namespace vexlo_test

@@ -1,0 +1,827 @@
+// Shape files: the bytes the writer produces, the numbers the reader takes,
+// loading and saving through the file system, and the failures of both.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kestrum/kestrum.h"
+#include "shape_file_reader.h"
+#include "shape_files.h"
+
+namespace fs = std::filesystem;
+using kestrum::Polygon;
+using kestrum::Vertex;
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// ---- Helpers -----------------------------------------------------------------
+
+Polygon shapeOf(const std::vector<Vertex>& vertices) {
+  Polygon p;
+  kestrum::ADDVERTICES(p, vertices.data(), static_cast<int32_t>(vertices.size()), 1);
+  return p;
+}
+
+// Same value: bit for bit, except that any two NaNs of the same sign match.
+bool sameDouble(double a, double b) {
+  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b) && std::signbit(a) == std::signbit(b);
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+std::string describe(double v) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.17g%s", v, std::signbit(v) && v == 0 ? " (negative zero)" : "");
+  return text;
+}
+
+// What printf writes for "%.16g", with the file's blank in front of
+// non-negative text and its exponent of at least three digits.
+std::string printfDouble(double v) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.16g", v);
+  std::string s = text;
+  const size_t e = s.find('e');
+  if (e != std::string::npos && s.size() - (e + 2) < 3) s.insert(e + 2, 3 - (s.size() - (e + 2)), '0');
+  if (s[0] != '-') s.insert(0, " ");
+  return s;
+}
+
+// The whole file as printf would write it, flags of colourless vertices 1.
+std::string printfFile(const std::vector<Vertex>& vertices) {
+  std::string out;
+  for (const Vertex& v : vertices) {
+    char word[32];
+    out += printfDouble(v.x) + "\r\n" + printfDouble(v.y) + "\r\n";
+    std::snprintf(word, sizeof word, "%u\r\n% d\r\n", v.colour, v.colour == 0 ? 1 : v.penUp);
+    out += word;
+  }
+  return out;
+}
+
+std::string formatted(std::vector<Vertex> vertices) {
+  return std::string(
+      vexlo::shape_file::formatRecords(vertices.data(), static_cast<int32_t>(vertices.size())).view());
+}
+
+// A record's numbers in file order; the colour as unsigned, the flag signed.
+std::vector<double> numbersOf(const std::vector<Vertex>& records) {
+  std::vector<double> out;
+  for (const Vertex& v : records) out.insert(out.end(), {v.x, v.y, static_cast<double>(v.colour), static_cast<double>(v.penUp)});
+  return out;
+}
+
+std::vector<double> numbersOf(const Polygon& shape) {
+  return numbersOf(std::vector<Vertex>(shape.vertices, shape.vertices + shape.vertexCount));
+}
+
+std::string quoted(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '\r') out += "\\r";
+    else if (c == '\n') out += "\\n";
+    else if (c == '\t') out += "\\t";
+    else out += c;
+  }
+  return out + "\"";
+}
+
+// A fresh folder for each test, removed afterwards.
+class ShapeFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "vexlo_shape_files_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(dir_, ignored);
+  }
+
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+  void writeFile(const std::string& name, const std::string& bytes) const {
+    std::ofstream out(path(name), std::ios::binary);
+    out << bytes;
+    ASSERT_TRUE(out.good()) << name;
+  }
+
+  std::string readFile(const std::string& name) const {
+    std::ifstream in(path(name), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+
+  // Every entry below the folder with what it holds: a file's bytes, a
+  // link's target, or a mark for a folder. A leftover temporary file or a
+  // changed byte shows up as a difference.
+  std::map<std::string, std::string> listing() const {
+    std::map<std::string, std::string> out;
+    for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
+      const std::string name = fs::relative(entry.path(), dir_).string();
+      if (entry.is_symlink()) out[name] = "link to " + fs::read_symlink(entry.path()).string();
+      else if (entry.is_directory()) out[name] = "folder";
+      else if (entry.is_regular_file()) out[name] = readFile(name);
+      else out[name] = "other";
+    }
+    return out;
+  }
+
+  fs::perms permissionsOf(const std::string& name) const { return fs::status(path(name)).permissions(); }
+
+  // The loaded shape for bytes written to a file.
+  std::vector<double> loadedNumbers(const std::string& bytes) {
+    writeFile("case.txt", bytes);
+    Polygon shape = shapeOf({Vertex(9, 9, 9, 9), Vertex(8, 8, 8, 8)});
+    EXPECT_TRUE(vexlo::LOAD_POLYGON(path("case.txt"), shape)) << quoted(bytes);
+    EXPECT_EQ(shape.vertices == nullptr, shape.vertexCount == 0) << quoted(bytes);
+    return numbersOf(shape);
+  }
+
+  fs::path dir_;
+};
+
+const std::vector<Vertex> kTwoVertices = {Vertex(12, -7.25, 0xFFFF0000u, 0), Vertex(0.1, 30, 0, 0)};
+
+// ---- Writer ------------------------------------------------------------------
+
+TEST_F(ShapeFilesTest, TwoVertexExampleIsFortySixExactBytes) {
+  Polygon shape = shapeOf(kTwoVertices);
+  ASSERT_TRUE(vexlo::SAVE_POLYGON(path("two.txt"), shape));
+  const std::string bytes = readFile("two.txt");
+  EXPECT_EQ(bytes, " 12\r\n-7.25\r\n4294901760\r\n 0\r\n 0.1\r\n 30\r\n0\r\n 1\r\n");
+  EXPECT_EQ(bytes.size(), 46u);
+  const unsigned char firstRecord[] = {0x20, 0x31, 0x32, 0x0D, 0x0A, 0x2D, 0x37, 0x2E, 0x32, 0x35,
+                                       0x0D, 0x0A, 0x34, 0x32, 0x39, 0x34, 0x39, 0x30, 0x31, 0x37,
+                                       0x36, 0x30, 0x0D, 0x0A, 0x20, 0x30, 0x0D, 0x0A};
+  ASSERT_GE(bytes.size(), sizeof firstRecord);
+  EXPECT_EQ(std::memcmp(bytes.data(), firstRecord, sizeof firstRecord), 0);
+  // The colourless vertex keeps the flag it was written with.
+  EXPECT_EQ(shape.vertices[1].penUp, 1);
+  EXPECT_EQ(shape.vertices[0].penUp, 0);
+
+  Polygon loaded;
+  ASSERT_TRUE(vexlo::LOAD_POLYGON(path("two.txt"), loaded));
+  EXPECT_EQ(numbersOf(loaded), (std::vector<double>{12, -7.25, 4294901760.0, 0, 0.1, 30, 0, 1}));
+}
+
+TEST(ShapeFileWriter, WritesDoublesAsPrintfWithBlankAndThreeDigitExponent) {
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {
+      {12, " 12"},
+      {-7.25, "-7.25"},
+      {1.0 / 3.0, " 0.3333333333333333"},
+      {0.1 + 0.2, " 0.3"},
+      {1e20, " 1e+020"},
+      {0.000015, " 1.5e-005"},
+      {-0.0, "-0"},
+      {0.0, " 0"},
+      {-1.5e-7, "-1.5e-007"},
+      // Plain notation for decimal exponents -4 to 15, judged after rounding
+      // to 16 digits.
+      {1e-4, " 0.0001"},
+      {std::nextafter(1e-4, 0.0), " 9.999999999999999e-005"},
+      {1e-5, " 1e-005"},
+      {1e15, " 1000000000000000"},
+      {9999999999999998.0, " 9999999999999998"},
+      {1e16, " 1e+016"},
+      {99999999999999999.0, " 1e+017"},
+      {999999999999999.95, " 1000000000000000"},
+      {123456789012345678.0, " 1.234567890123457e+017"},
+      {1e100, " 1e+100"},
+      {-1e-100, "-1e-100"},
+      {DBL_MAX, " 1.797693134862316e+308"},
+      {-DBL_MAX, "-1.797693134862316e+308"},
+      {DBL_MIN, " 2.225073858507201e-308"},
+      {std::numeric_limits<double>::denorm_min(), " 4.940656458412465e-324"},
+      {1e-310, " 9.999999999999969e-311"},
+      // What printf writes for the values that are no number.
+      {kInf, " inf"},
+      {-kInf, "-inf"},
+      {kNaN, " nan"},
+      {std::copysign(kNaN, -1.0), "-nan"},
+  };
+  for (const auto& c : cases) {
+    const std::string bytes = formatted({Vertex(c.value, 1, 1, 0)});
+    const std::string firstLine = bytes.substr(0, bytes.find("\r\n"));
+    EXPECT_EQ(firstLine, c.text) << describe(c.value);
+    EXPECT_EQ(firstLine, printfDouble(c.value)) << describe(c.value);
+  }
+}
+
+TEST(ShapeFileWriter, WritesColoursUnsignedAndFlagsSignedWithColourlessFlagOne) {
+  std::vector<Vertex> vertices = {
+      Vertex(0, 0, 0xFFFFFFFFu, std::numeric_limits<int32_t>::min()),
+      Vertex(0, 0, 1, -5),
+      Vertex(0, 0, 0x80000000u, std::numeric_limits<int32_t>::max()),
+      Vertex(0, 0, 0, 0),
+      Vertex(0, 0, 0, -7),
+      Vertex(0, 0, 0, 1),
+  };
+  const vexlo::shape_file::FileText text = vexlo::shape_file::formatRecords(vertices.data(), 6);
+  EXPECT_EQ(text.view(),
+            " 0\r\n 0\r\n4294967295\r\n-2147483648\r\n"
+            " 0\r\n 0\r\n1\r\n-5\r\n"
+            " 0\r\n 0\r\n2147483648\r\n 2147483647\r\n"
+            " 0\r\n 0\r\n0\r\n 1\r\n"
+            " 0\r\n 0\r\n0\r\n 1\r\n"
+            " 0\r\n 0\r\n0\r\n 1\r\n");
+  const int32_t flags[] = {std::numeric_limits<int32_t>::min(), -5, std::numeric_limits<int32_t>::max(), 1, 1, 1};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(vertices[i].penUp, flags[i]) << i;
+}
+
+// Random doubles of every kind (any bit pattern: subnormals, huge and tiny
+// exponents, infinities, NaNs) and of editor-like sizes, written next to
+// printf's text for the same formats.
+std::vector<Vertex> randomVertices(size_t count, uint64_t seed, bool finiteOnly) {
+  std::mt19937_64 random(seed);
+  std::uniform_real_distribution<double> editorSized(-5000.0, 5000.0);
+  auto randomDouble = [&]() {
+    for (;;) {
+      double v;
+      switch (random() % 4) {
+        case 0: {
+          const uint64_t bits = random();
+          std::memcpy(&v, &bits, sizeof v);
+          break;
+        }
+        case 1: v = editorSized(random); break;
+        case 2: v = std::round(editorSized(random)) / 10.0; break;
+        default: v = std::ldexp(editorSized(random), static_cast<int>(random() % 140) - 70); break;
+      }
+      if (!finiteOnly || std::isfinite(v)) return v;
+    }
+  };
+  std::vector<Vertex> out;
+  for (size_t i = 0; i < count; ++i) {
+    const double x = randomDouble();
+    const double y = randomDouble();
+    const uint32_t colour = random() % 8 == 0 ? 0u : static_cast<uint32_t>(random());
+    const int32_t flag = random() % 2 ? static_cast<int32_t>(random()) : static_cast<int32_t>(random() % 3);
+    out.emplace_back(x, y, colour, flag);
+  }
+  return out;
+}
+
+TEST(ShapeFileWriter, MatchesPrintfOverRandomValues) {
+  std::vector<Vertex> vertices = randomVertices(50000, 0x5EED0001, false);
+  // Both sides of every boundary of the plain notation and of rounding.
+  for (double edge : {1e-5, 1e-4, 1e15, 1e16, 1.0, 0.1, DBL_MIN, DBL_MAX}) {
+    double below = edge, above = edge;
+    for (int i = 0; i < 4; ++i) {
+      below = std::nextafter(below, 0.0);
+      above = std::nextafter(above, kInf);
+      vertices.emplace_back(below, -above, 7, 0);
+    }
+  }
+  const std::string expected = printfFile(vertices);
+  const std::string actual = formatted(vertices);
+  if (actual != expected) {
+    size_t at = 0;
+    while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+    const size_t lineStart = expected.rfind('\n', at) == std::string::npos ? 0 : expected.rfind('\n', at) + 1;
+    FAIL() << "first difference in the line " << quoted(expected.substr(lineStart, 30)) << " against "
+           << quoted(actual.substr(lineStart, 30));
+  }
+}
+
+TEST_F(ShapeFilesTest, ShapeWithoutVerticesWritesEmptyFileOverAnyOld) {
+  writeFile("old.txt", " 1\r\n 2\r\n3\r\n 4\r\n");
+  Polygon empty;
+  EXPECT_TRUE(vexlo::SAVE_POLYGON(path("old.txt"), empty));
+  EXPECT_TRUE(vexlo::SAVE_POLYGON(path("new.txt"), empty));
+  EXPECT_EQ(listing(), (std::map<std::string, std::string>{{"old.txt", ""}, {"new.txt", ""}}));
+}
+
+TEST_F(ShapeFilesTest, SaveReplacesLongerOldContentWhole) {
+  writeFile("shape.txt", std::string(5000, 'x'));
+  Polygon shape = shapeOf({Vertex(1, 2, 3, 4)});
+  ASSERT_TRUE(vexlo::SAVE_POLYGON(path("shape.txt"), shape));
+  EXPECT_EQ(listing(), (std::map<std::string, std::string>{{"shape.txt", " 1\r\n 2\r\n3\r\n 4\r\n"}}));
+}
+
+TEST_F(ShapeFilesTest, NamesAreRelativeToTheWorkingDirectory) {
+  const fs::path previous = fs::current_path();
+  fs::create_directory(dir_ / "sub");
+  fs::current_path(dir_ / "sub");
+  Polygon shape = shapeOf({Vertex(1, 2, 3, 4)});
+  const bool savedHere = vexlo::SAVE_POLYGON("here.txt", shape);
+  const bool savedAbove = vexlo::SAVE_POLYGON("../above.txt", shape);
+  Polygon loaded;
+  const bool loadedHere = vexlo::LOAD_POLYGON("here.txt", loaded);
+  fs::current_path(previous);
+  EXPECT_TRUE(savedHere && savedAbove && loadedHere);
+  EXPECT_EQ(loaded.vertexCount, 1);
+  EXPECT_EQ(listing(), (std::map<std::string, std::string>{{"sub", "folder"},
+                                                           {"sub/here.txt", " 1\r\n 2\r\n3\r\n 4\r\n"},
+                                                           {"above.txt", " 1\r\n 2\r\n3\r\n 4\r\n"}}));
+}
+
+// ---- Saving: what must survive ------------------------------------------------
+
+TEST_F(ShapeFilesTest, SaveKeepsTheOldFilesPermissionBits) {
+  for (fs::perms mode : {fs::perms(0640), fs::perms(0755), fs::perms(0604)}) {
+    writeFile("kept.txt", "old");
+    fs::permissions(path("kept.txt"), mode);
+    Polygon shape = shapeOf({Vertex(1, 2, 3, 4)});
+    ASSERT_TRUE(vexlo::SAVE_POLYGON(path("kept.txt"), shape));
+    EXPECT_EQ(permissionsOf("kept.txt"), mode);
+    EXPECT_EQ(readFile("kept.txt"), " 1\r\n 2\r\n3\r\n 4\r\n");
+  }
+}
+
+TEST_F(ShapeFilesTest, NewFileGetsTheModeTheUmaskAllows) {
+  Polygon shape = shapeOf({Vertex(1, 2, 3, 4)});
+  const mode_t previous = ::umask(022);
+  const bool first = vexlo::SAVE_POLYGON(path("a.txt"), shape);
+  ::umask(077);
+  const bool second = vexlo::SAVE_POLYGON(path("b.txt"), shape);
+  ::umask(previous);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(permissionsOf("a.txt"), fs::perms(0644));
+  EXPECT_EQ(permissionsOf("b.txt"), fs::perms(0600));
+}
+
+TEST_F(ShapeFilesTest, SaveWritesThroughSymbolicLinks) {
+  const std::string shapeBytes = " 1\r\n 2\r\n3\r\n 4\r\n";
+  fs::create_directory(dir_ / "sub");
+  writeFile("target.txt", "old");
+  fs::permissions(path("target.txt"), fs::perms(0640));
+  fs::create_symlink("target.txt", dir_ / "link.txt");           // beside its target
+  fs::create_symlink("../target.txt", dir_ / "sub" / "up.txt");   // relative to its own folder
+  fs::create_symlink(dir_ / "link.txt", dir_ / "chain.txt");      // absolute, to another link
+  fs::create_symlink("created.txt", dir_ / "dangling.txt");       // to a file not there yet
+  Polygon shape = shapeOf({Vertex(1, 2, 3, 4)});
+  for (const char* name : {"link.txt", "sub/up.txt", "chain.txt", "dangling.txt"}) {
+    writeFile("target.txt", "old");
+    ASSERT_TRUE(vexlo::SAVE_POLYGON(path(name), shape)) << name;
+    EXPECT_EQ(readFile("target.txt"), name == std::string("dangling.txt") ? "old" : shapeBytes) << name;
+  }
+  EXPECT_EQ(permissionsOf("target.txt"), fs::perms(0640));
+  EXPECT_EQ(listing(), (std::map<std::string, std::string>{
+                           {"target.txt", "old"},
+                           {"created.txt", shapeBytes},
+                           {"link.txt", "link to target.txt"},
+                           {"sub", "folder"},
+                           {"sub/up.txt", "link to ../target.txt"},
+                           {"chain.txt", "link to " + path("link.txt")},
+                           {"dangling.txt", "link to created.txt"},
+                       }));
+}
+
+// ---- Saving: failures ---------------------------------------------------------
+
+TEST_F(ShapeFilesTest, FailedSaveLeavesEveryFileAsItWas) {
+  writeFile("keep.txt", " 5\r\n 6\r\n7\r\n 8\r\n");
+  fs::create_directory(dir_ / "folder");
+  writeFile("folder/inside.txt", "inside");
+  fs::create_symlink("folder", dir_ / "folderlink");
+  fs::create_symlink("loop", dir_ / "loop");
+  ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0644), 0);
+  const auto before = listing();
+  const std::string cases[] = {
+      "",                                   // no name at all
+      path("missing/shape.txt"),            // a folder that is not there
+      path("folder"),                       // a folder
+      path("folder/"),                      // the same, written as a folder
+      path("folderlink"),                   // a link to a folder
+      path("keep.txt/shape.txt"),           // a folder path through a plain file
+      path(std::string(300, 'n')),          // longer than the file system takes
+      path("loop"),                         // a link to itself
+      path("pipe"),                         // no plain file: never replaced
+  };
+  Polygon shape = shapeOf(kTwoVertices);
+  for (const std::string& name : cases) EXPECT_FALSE(vexlo::SAVE_POLYGON(name, shape)) << quoted(name);
+  EXPECT_EQ(listing(), before);
+}
+
+// Restores the file size limit and the signal it raises when the test ends.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    previousHandler_ = ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead
+    ::getrlimit(RLIMIT_FSIZE, &previous_);
+    rlimit limited = previous_;
+    limited.rlim_cur = bytes;
+    active_ = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &previous_);
+    ::signal(SIGXFSZ, previousHandler_);
+  }
+  bool active() const { return active_; }
+
+ private:
+  rlimit previous_{};
+  sighandler_t previousHandler_;
+  bool active_ = false;
+};
+
+TEST_F(ShapeFilesTest, WriteErrorPartWayLeavesOldFileAndNoTemporary) {
+  writeFile("keep.txt", " 5\r\n 6\r\n7\r\n 8\r\n");
+  fs::permissions(path("keep.txt"), fs::perms(0640));
+  const auto before = listing();
+  Polygon shape = shapeOf(randomVertices(2000, 0x5EED0002, true));  // far over 4 KiB
+  bool keptSaved = true, newSaved = true;
+  {
+    FileSizeLimit limit(4096);  // the disk is "full" after 4 KiB
+    ASSERT_TRUE(limit.active());
+    keptSaved = vexlo::SAVE_POLYGON(path("keep.txt"), shape);
+    newSaved = vexlo::SAVE_POLYGON(path("new.txt"), shape);
+  }
+  EXPECT_FALSE(keptSaved);
+  EXPECT_FALSE(newSaved);
+  EXPECT_EQ(listing(), before);
+  EXPECT_EQ(permissionsOf("keep.txt"), fs::perms(0640));
+  // With room again the same save goes through.
+  EXPECT_TRUE(vexlo::SAVE_POLYGON(path("keep.txt"), shape));
+  EXPECT_EQ(readFile("keep.txt"), formatted(std::vector<Vertex>(shape.vertices, shape.vertices + shape.vertexCount)));
+}
+
+TEST_F(ShapeFilesTest, ReadOnlyFolderOrFileIsNotWritten) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root, so neither save can fail here";
+  fs::create_directory(dir_ / "locked");
+  writeFile("locked/keep.txt", "locked");
+  writeFile("readonly.txt", "read only");
+  fs::permissions(path("readonly.txt"), fs::perms(0444));
+  fs::permissions(dir_ / "locked", fs::perms(0555));
+  const auto before = listing();
+  Polygon shape = shapeOf(kTwoVertices);
+  EXPECT_FALSE(vexlo::SAVE_POLYGON(path("locked/keep.txt"), shape));
+  EXPECT_FALSE(vexlo::SAVE_POLYGON(path("locked/new.txt"), shape));
+  EXPECT_FALSE(vexlo::SAVE_POLYGON(path("readonly.txt"), shape));
+  EXPECT_EQ(listing(), before);
+}
+
+// ---- Loading: which files -----------------------------------------------------
+
+TEST_F(ShapeFilesTest, MissingFileLeavesTheFiveVertices) {
+  Polygon shape = shapeOf({Vertex(1, 1, 1, 0), Vertex(2, 2, 2, 0), Vertex(3, 3, 3, 0), Vertex(4, 4, 4, 0),
+                           Vertex(5, 5, 5, 0)});
+  const std::vector<double> before = numbersOf(shape);
+  EXPECT_FALSE(vexlo::LOAD_POLYGON(path("missing.txt"), shape));
+  EXPECT_EQ(numbersOf(shape), before);
+}
+
+TEST_F(ShapeFilesTest, ThreeRecordsReplaceSevenVerticesAndNothingElse) {
+  writeFile("three.txt", " 1\r\n 2\r\n3\r\n 0\r\n 4\r\n 5\r\n6\r\n 1\r\n-7\r\n-8\r\n9\r\n-1\r\n");
+  Polygon shape = shapeOf(std::vector<Vertex>(7, Vertex(50, 60, 70, 0)));
+  shape.x = 320;
+  shape.y = -240;
+  shape.scale = 2.5;
+  shape.plumbMinX = 11;
+  shape.plumbMaxY = 12;
+  shape.status = 7;
+  ASSERT_TRUE(vexlo::LOAD_POLYGON(path("three.txt"), shape));
+  EXPECT_EQ(numbersOf(shape), (std::vector<double>{1, 2, 3, 0, 4, 5, 6, 1, -7, -8, 9, -1}));
+  EXPECT_EQ(shape.x, 320);
+  EXPECT_EQ(shape.y, -240);
+  EXPECT_EQ(shape.angle, 0);
+  EXPECT_EQ(shape.scale, 2.5);
+  EXPECT_EQ(shape.plumbMinX, 11);
+  EXPECT_EQ(shape.plumbMaxY, 12);
+  EXPECT_EQ(shape.status, 7);
+}
+
+TEST_F(ShapeFilesTest, RecordsAreAppendedInMode0) {
+  // Callers load into shapes whose angle is 0; any other angle turns the
+  // points by minus the angle, as ADDVERTEX in mode 0 does.
+  writeFile("turned.txt", "10,0,1,0\r\n0,-4.5,2,1\r\n");
+  Polygon shape;
+  shape.angle = 0.7;
+  Polygon expected;
+  expected.angle = 0.7;
+  kestrum::ADDVERTEX(expected, 10, 0, 1, 0, 0);
+  kestrum::ADDVERTEX(expected, 0, -4.5, 2, 1, 0);
+  ASSERT_TRUE(vexlo::LOAD_POLYGON(path("turned.txt"), shape));
+  EXPECT_EQ(numbersOf(shape), numbersOf(expected));
+}
+
+TEST_F(ShapeFilesTest, OnlyVisiblePlainFilesAreFound) {
+  const std::string record = "1,2,3,4";
+  fs::create_directories(dir_ / "folder" / ".hiddenfolder");
+  writeFile("plain.txt", record);
+  writeFile(".hidden", record);
+  writeFile("folder/.hidden.txt", record);
+  writeFile("folder/.hiddenfolder/visible.txt", record);
+  fs::create_symlink("plain.txt", dir_ / "link.txt");
+  fs::create_symlink("folder", dir_ / "folderlink");
+  ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0644), 0);
+  const struct {
+    std::string name;
+    bool found;
+  } cases[] = {
+      {path("plain.txt"), true},
+      {path("link.txt"), true},  // a link to a plain file
+      {path("folder/.hiddenfolder/visible.txt"), true},  // only the last component counts
+      {path("folder/../plain.txt"), true},
+      {"", false},
+      {path("missing.txt"), false},
+      {path("folder"), false},
+      {path("folderlink"), false},
+      {path("folder/"), false},
+      {path(".hidden"), false},
+      {path("folder/.hidden.txt"), false},
+      {path("folder/."), false},
+      {path("plain.txt/"), false},
+      {path("pipe"), false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(vexlo::shapeFileExists(c.name), c.found) << quoted(c.name);
+    Polygon shape = shapeOf(std::vector<Vertex>(5, Vertex(9, 9, 9, 9)));
+    EXPECT_EQ(vexlo::LOAD_POLYGON(c.name, shape), c.found) << quoted(c.name);
+    EXPECT_EQ(shape.vertexCount, c.found ? 1 : 5) << quoted(c.name);
+  }
+}
+
+TEST_F(ShapeFilesTest, FileThatCannotBeOpenedLeavesTheShape) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root opens a file whatever its permission bits";
+  writeFile("closed.txt", "1,2,3,4");
+  fs::permissions(path("closed.txt"), fs::perms::none);
+  Polygon shape = shapeOf(std::vector<Vertex>(5, Vertex(9, 9, 9, 9)));
+  EXPECT_FALSE(vexlo::LOAD_POLYGON(path("closed.txt"), shape));
+  EXPECT_EQ(shape.vertexCount, 5);
+}
+
+// ---- Loading: records -----------------------------------------------------------
+
+TEST_F(ShapeFilesTest, RecordsAndSeparatorsTable) {
+  const std::string ones67(67, '1');
+  const double v67 = std::strtod(ones67.c_str(), nullptr);
+  const struct {
+    std::string bytes;
+    std::vector<double> numbers;  // x, y, colour, flag of each record
+  } cases[] = {
+      // Nothing but blanks and line ends holds no record.
+      {"", {}},
+      {"\r\n", {}},
+      {" \t\r\n\n\r  ", {}},
+      // Blank lines and blanks after the last record add none.
+      {" 1\r\n 2\r\n3\r\n 4\r\n\r\n\r\n   \t", {1, 2, 3, 4}},
+      // An incomplete last record has zeros for what is missing.
+      {"1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n", {1, 2, 3, 4, 5, 6, 0, 0}},
+      {"1,2,3,4\r\n-5", {1, 2, 3, 4, -5, 0, 0, 0}},
+      // A record may stand on one line, with or without a line end.
+      {"10,20,4294901760,0", {10, 20, 4294901760.0, 0}},
+      {"10,20,4294901760,0\r\n", {10, 20, 4294901760.0, 0}},
+      // Every kind of line end, blanks, tabs and commas separate numbers.
+      {"1\n2\n3\n4\n", {1, 2, 3, 4}},
+      {"1\r2\r3\r4\r", {1, 2, 3, 4}},
+      {"1\r\n2\n3\r4", {1, 2, 3, 4}},
+      {"\t 1\t2 3  ,  4 ", {1, 2, 3, 4}},
+      {"1,2\r\n3 4", {1, 2, 3, 4}},
+      // After a number only one comma or one line end is taken: a second
+      // one closes an empty number.
+      {"1,,2,3", {1, 0, 2, 3}},
+      {"1 ,\r\n2,3", {1, 0, 2, 3}},
+      {"1\r\n\r\n2,3", {1, 0, 2, 3}},
+      {"1\n\r2,3", {1, 0, 2, 3}},  // LF then CR is two line ends
+      {"1,2,3,4,", {1, 2, 3, 4}},
+      {"1,2,3,4,,", {1, 2, 3, 4, 0, 0, 0, 0}},
+      // A number ends at a separator only: other characters belong to it.
+      {"1;2,3,4,5", {1, 3, 4, 5}},
+      // More than 67 characters: the rest is the next number.
+      {std::string(68, '1'), {v67, 1, 0, 0}},
+      {ones67 + ",5", {v67, 5, 0, 0}},
+      {std::string(135, '1') + " 7", {v67, v67, 1, 7}},
+      {"0." + std::string(65, '0') + "1e5,2", {0, 100000, 2, 0}},
+      {"&B" + std::string(66, '1') + ",9,9", {std::ldexp(1.0, 65), 1, 9, 9}},
+      // The section's six numbers.
+      {"1\r\n2\r\n3\r\n4\r\n5\r\n6", {1, 2, 3, 4, 5, 6, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    const std::vector<double> loaded = loadedNumbers(c.bytes);
+    EXPECT_EQ(loaded, c.numbers) << quoted(c.bytes);
+    EXPECT_EQ(numbersOf(vexlo::shape_file::parseRecords(c.bytes)), c.numbers) << quoted(c.bytes);
+  }
+}
+
+TEST(ShapeFileReader, NumbersIntoDoublesTable) {
+  const double two53 = std::ldexp(1.0, 53);
+  const struct {
+    std::string text;
+    double value;
+  } cases[] = {
+      {"12", 12},
+      {"  \t-7.25", -7.25},
+      {"0.3", 0.3},
+      {" 0.3333333333333333", 0.3333333333333333},
+      {"\t0.5\r\n", 0.5},
+      // The scale prompt's first number.
+      {"2,5", 2},
+      {"2 5", 2},
+      {"", 0},
+      {"   ", 0},
+      {"abc", 0},
+      {",7", 0},
+      // Signs.
+      {"+3", 3},
+      {"--1", 0},
+      {"+-1", 0},
+      {"-", 0},
+      {"+", 0},
+      {"-0", -0.0},
+      {"0", 0.0},
+      // The longest well-formed start counts.
+      {"1.5x", 1.5},
+      {"12abc", 12},
+      {"0x1F", 0},
+      {"1e", 1},
+      {"1e+", 1},
+      {"1.5dd", 1.5},
+      {".5", 0.5},
+      {"-.5", -0.5},
+      {"5.", 5},
+      {".", 0},
+      // d and D mark the exponent like e and E.
+      {"1d3", 1000},
+      {"1D-2", 0.01},
+      {"2.5E+2", 250},
+      {"-1.5e-005", -1.5e-5},
+      {" 1e+020", 1e20},
+      // Whole numbers after an ampersand.
+      {"&HFF", 255},
+      {"&hff", 255},
+      {"&H1E", 30},  // E and D are digits here
+      {"&HD", 13},
+      {"&O17", 15},
+      {"&o17", 15},
+      {"&17", 15},
+      {"&B101", 5},
+      {"&b101", 5},
+      {"&HFFFFFFFF", 4294967295.0},
+      {"&HFG", 15},
+      {"&19", 1},
+      {"&O1.5", 1},
+      {"&B102", 2},
+      {"&H", 0},
+      {"&", 0},
+      {"&8", 0},
+      {"&X1", 0},
+      {"&H-1", 0},
+      {"-&H1", 0},
+      // Nearest double, whatever the length or base.
+      {"123456789012345678", static_cast<double>(123456789012345678LL)},
+      {"9007199254740993", two53},  // halfway: to even
+      {"12345678901234567890", 12345678901234567890.0},
+      {"&H20000000000001", two53},
+      {"&H20000000000003", two53 + 4},
+      {"&H10000000000000001", std::ldexp(1.0, 64)},
+      {"&O1" + std::string(17, '0') + "3", std::ldexp(1.0, 54) + 4},
+      {"&O" + std::string(65, '7'), std::ldexp(1.0, 195)},
+      {"&B1" + std::string(53, '0') + "1", std::ldexp(1.0, 54)},
+      {"4.9406564584124654e-324", std::numeric_limits<double>::denorm_min()},
+      {"1e-320", 1e-320},
+      // Beyond a double: infinity or zero of the sign.
+      {"1e999", kInf},
+      {"-1d400", -kInf},
+      {"1e-999", 0.0},
+      {"-1e-999", -0.0},
+      {"9" + std::string(60, '9') + "e300", kInf},
+      // What the writer writes for the values that are no number.
+      {"inf", kInf},
+      {"-INF", -kInf},
+      {"Infinity", kInf},
+      {" nan", kNaN},
+      {"-nan", std::copysign(kNaN, -1.0)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_PRED2(sameDouble, vexlo::readNumber(c.text), c.value) << quoted(c.text);
+    const std::vector<Vertex> records = vexlo::shape_file::parseRecords(c.text + ",0");
+    ASSERT_FALSE(records.empty()) << quoted(c.text);
+    EXPECT_PRED2(sameDouble, records[0].x, c.value) << quoted(c.text);
+  }
+}
+
+TEST(ShapeFileReader, NumbersIntoColourAndFlagTable) {
+  constexpr uint32_t kMax = 0xFFFFFFFFu;
+  const struct {
+    std::string text;
+    uint32_t word;
+  } cases[] = {
+      {"4294901760", 0xFFFF0000u},
+      {"0", 0},
+      {"+7", 7},
+      {"007", 7},  // decimal, not octal
+      {"12abc", 12},
+      // Minus negates modulo 2^32; too large gives the largest word.
+      {"-1", kMax},
+      {"-2147483648", 0x80000000u},
+      {"2147483648", 0x80000000u},
+      {"-4294967295", 1},
+      {"4294967295", kMax},
+      {"4294967296", kMax},
+      {"-4294967296", kMax},
+      {"99999999999999999999999", kMax},
+      // Other bases.
+      {"&HFFFFFFFF", kMax},
+      {"&hffff0000", 0xFFFF0000u},
+      {"&H100000000", kMax},
+      {"&O37777777777", kMax},
+      {"&O40000000000", kMax},
+      {"&B" + std::string(32, '1'), kMax},
+      {"&B" + std::string(31, '1'), 0x7FFFFFFFu},
+      {"&17", 15},
+      // Fractions: nearest whole number, halves away from zero, low 32 bits.
+      {"1.6", 2},
+      {"1.4", 1},
+      {"1.5", 2},
+      {"2.5", 3},
+      {"0.49", 0},
+      {"-0.4", 0},
+      {"-0.5", kMax},
+      {"-1.2", kMax},
+      {"-1.6", kMax - 1},
+      {"1.5d1", 15},
+      {"1e10", 1410065408u},
+      {"4294967296.0", 0},
+      {"4294967297.4", 1},
+      {"-4294967297.0", kMax},
+      {"1e300", 0},
+      // No number.
+      {"", 0},
+      {"abc", 0},
+      {"--1", 0},
+      {"0x10", 0},
+      {"&H", 0},
+      {"1e999", 0},
+      {"nan", 0},
+      {"inf", 0},
+      {"-inf", 0},
+  };
+  for (const auto& c : cases) {
+    const std::vector<Vertex> records = vexlo::shape_file::parseRecords("0,0," + c.text + "," + c.text);
+    ASSERT_EQ(records.size(), 1u) << quoted(c.text);
+    EXPECT_EQ(records[0].colour, c.word) << quoted(c.text);
+    EXPECT_EQ(records[0].penUp, static_cast<int32_t>(c.word)) << quoted(c.text);
+  }
+}
+
+// ---- Round trips ----------------------------------------------------------------
+
+TEST(ShapeFileRoundTrip, ReadingWhatWasWrittenGivesThePrintedValues) {
+  // 16 digits do not hold every double: what comes back is the double
+  // nearest to printf's text, which strtod finds.
+  std::vector<Vertex> vertices = randomVertices(50000, 0x5EED0003, false);
+  vertices.emplace_back(-0.0, 0.0, 5, -3);
+  const std::string text = formatted(vertices);
+  const std::vector<Vertex> records = vexlo::shape_file::parseRecords(text);
+  ASSERT_EQ(records.size(), vertices.size());
+  for (size_t i = 0; i < vertices.size(); ++i) {
+    const Vertex& v = vertices[i];
+    const Vertex& r = records[i];
+    const double x = std::strtod(printfDouble(v.x).c_str(), nullptr);
+    const double y = std::strtod(printfDouble(v.y).c_str(), nullptr);
+    ASSERT_PRED2(sameDouble, r.x, x) << i << ": " << describe(v.x);
+    ASSERT_PRED2(sameDouble, r.y, y) << i << ": " << describe(v.y);
+    ASSERT_EQ(r.colour, v.colour) << i;
+    ASSERT_EQ(r.penUp, v.colour == 0 ? 1 : v.penUp) << i;
+  }
+  // Written again, the read records give the same bytes.
+  EXPECT_TRUE(formatted(records) == text);
+}
+
+TEST_F(ShapeFilesTest, SavedShapeLoadsBackThroughFiles) {
+  Polygon shape = shapeOf(randomVertices(20000, 0x5EED0004, true));
+  ASSERT_TRUE(vexlo::SAVE_POLYGON(path("round.txt"), shape));
+  Polygon loaded = shapeOf({Vertex(1, 1, 1, 1)});
+  ASSERT_TRUE(vexlo::LOAD_POLYGON(path("round.txt"), loaded));
+  ASSERT_EQ(loaded.vertexCount, shape.vertexCount);
+  for (int32_t i = 0; i < shape.vertexCount; ++i) {
+    const Vertex& v = shape.vertices[i];
+    const Vertex& r = loaded.vertices[i];
+    // Compared as numbers: turning by -0.0 in mode 0 may change a zero's sign.
+    ASSERT_EQ(r.x, std::strtod(printfDouble(v.x).c_str(), nullptr)) << i << ": " << describe(v.x);
+    ASSERT_EQ(r.y, std::strtod(printfDouble(v.y).c_str(), nullptr)) << i << ": " << describe(v.y);
+    ASSERT_EQ(r.colour, v.colour) << i;
+    ASSERT_EQ(r.penUp, v.penUp) << i;  // colourless vertices were given flag 1 by the save
+  }
+  ASSERT_TRUE(vexlo::SAVE_POLYGON(path("again.txt"), loaded));
+  EXPECT_TRUE(readFile("again.txt") == readFile("round.txt"));
+}
+
+}  // namespace
