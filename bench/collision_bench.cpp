@@ -15,12 +15,18 @@
 // pairs pass the bounding-box test. One second Polygon is re-placed for each
 // pair instead of holding 100,000 vertex arrays.
 //
+// Each benchmark makes kPasses passes over all pairs, each timed in thread
+// CPU time; ns_per_pair comes from the fastest pass, the one least disturbed
+// by whatever else runs on the machine. The Time and CPU columns are the
+// usual means.
+//
 // TESTCOLLISION computes both shapes' world coordinates itself. For Boost
 // the first shape's world ring is built once; the copy's world ring is
 // rebuilt for every pair (the same rotation, scale and move as the library's),
 // which is part of its time.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -32,6 +38,8 @@
 #include <boost/geometry/geometries/point_xy.hpp>
 #include <boost/geometry/geometries/ring.hpp>
 
+#include <time.h>
+
 #include "kestrum/kestrum.h"
 
 namespace {
@@ -41,6 +49,13 @@ using BoostPoint = bg::model::d2::point_xy<double>;
 using BoostRing = bg::model::ring<BoostPoint, true, true>;
 
 constexpr int kPairs = 100'000;
+constexpr int kPasses = 5;
+
+double threadCpuNanoseconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
 
 struct Placement {
   double angle, x, y;
@@ -127,13 +142,12 @@ Case& caseFor(int n) {
   return *slot;
 }
 
-void report(benchmark::State& state, const Case& c, long found, long expected) {
+void report(benchmark::State& state, const Case& c, long found, long expected, double fastest) {
   if (found != expected) {
     state.SkipWithError("count changed between the check and the timed run");
     return;
   }
-  state.counters["ns_per_pair"] =
-      benchmark::Counter(kPairs * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_pair"] = fastest / kPairs;
   state.counters["collisions"] = static_cast<double>(c.collisions);
   state.counters["box_overlaps"] = static_cast<double>(c.boxOverlaps);
   state.counters["intersecting"] = static_cast<double>(c.intersecting);
@@ -146,15 +160,18 @@ void BM_TestCollision(benchmark::State& state) {
     return;
   }
   long found = 0;
+  double fastest = INFINITY;
   for (auto _ : state) {
+    const double start = threadCpuNanoseconds();
     found = 0;
     for (const Placement& at : c.placements) {
       place(c.second, at);
       found += kestrum::TESTCOLLISION(c.first, c.second);
     }
     benchmark::DoNotOptimize(found);
+    fastest = std::min(fastest, threadCpuNanoseconds() - start);
   }
-  report(state, c, found, c.collisions);
+  report(state, c, found, c.collisions, fastest);
 }
 
 void BM_BoostIntersects(benchmark::State& state) {
@@ -165,7 +182,9 @@ void BM_BoostIntersects(benchmark::State& state) {
   }
   BoostRing ring;
   long found = 0;
+  double fastest = INFINITY;
   for (auto _ : state) {
+    const double start = threadCpuNanoseconds();
     found = 0;
     for (const Placement& at : c.placements) {
       place(c.second, at);
@@ -173,12 +192,13 @@ void BM_BoostIntersects(benchmark::State& state) {
       found += bg::intersects(c.firstRing, ring);
     }
     benchmark::DoNotOptimize(found);
+    fastest = std::min(fastest, threadCpuNanoseconds() - start);
   }
-  report(state, c, found, c.intersecting);
+  report(state, c, found, c.intersecting, fastest);
 }
 
-BENCHMARK(BM_TestCollision)->Arg(16)->Arg(100)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BoostIntersects)->Arg(16)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TestCollision)->Arg(16)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(kPasses);
+BENCHMARK(BM_BoostIntersects)->Arg(16)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(kPasses);
 
 }  // namespace
 

@@ -24,10 +24,13 @@
 // an error. Each timed run checks its inside count against the one found
 // here.
 //
-// Counters: ns_per_point, edges_per_ns (polygon edges examined per
-// nanosecond, for every method the whole ring), inside (points inside).
-// A summary with the ratio of each Kestrum procedure to the fastest peer is
-// printed at the end.
+// Each benchmark makes kPasses passes over all points and times each pass in
+// thread CPU time; the counters come from the fastest pass, the one least
+// disturbed by whatever else runs on the machine: ns_per_point,
+// edges_per_ns (polygon edges per nanosecond, counting the whole ring for
+// every method) and inside (points inside). The Time and CPU columns are the
+// usual means over the passes. A summary with the ratio of each Kestrum
+// procedure to the fastest peer is printed at the end.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -45,6 +48,8 @@
 #include <boost/geometry/geometries/ring.hpp>
 #include <boost/geometry/strategies/cartesian/point_in_poly_franklin.hpp>
 #include <clipper.hpp>
+#include <time.h>
+#include <unistd.h>
 
 #include "kestrum/kestrum.h"
 
@@ -55,6 +60,7 @@ using BoostPoint = bg::model::d2::point_xy<double>;
 using BoostRing = bg::model::ring<BoostPoint, true, true>;  // closed: the first point repeated at the end
 
 constexpr int kPoints = 1'000'000;
+constexpr int kPasses = 5;
 constexpr double kClipperScale = 1e6;
 constexpr double kBoundaryBand = 1e-9;     // world units
 constexpr double kClipperBand = 2e-6;      // world units, a few times the rounding of 5e-7
@@ -235,6 +241,12 @@ const char* methodName(Method m) {
   return "?";
 }
 
+double threadCpuNanoseconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
 void BM_PointInPolygon(benchmark::State& state, const std::string& caseName, Method method) {
   Case& c = caseNamed(caseName);
   if (!c.error.empty()) {
@@ -244,7 +256,9 @@ void BM_PointInPolygon(benchmark::State& state, const std::string& caseName, Met
   const Points& pts = points();
   long expected = 0;
   long inside = 0;
+  double fastest = INFINITY;
   for (auto _ : state) {
+    const double start = threadCpuNanoseconds();
     inside = 0;
     switch (method) {
       case Method::kPointInPolygon:
@@ -265,28 +279,30 @@ void BM_PointInPolygon(benchmark::State& state, const std::string& caseName, Met
         break;
     }
     benchmark::DoNotOptimize(inside);
+    fastest = std::min(fastest, threadCpuNanoseconds() - start);
   }
   if (inside != expected) {
     state.SkipWithError("inside count changed between the check and the timed run");
     return;
   }
   const double edges = static_cast<double>(c.shape.vertexCount);
-  state.counters["ns_per_point"] =
-      benchmark::Counter(kPoints * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-  state.counters["edges_per_ns"] = benchmark::Counter(kPoints * edges * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["ns_per_point"] = fastest / kPoints;
+  state.counters["edges_per_ns"] = kPoints * edges / fastest;
   state.counters["inside"] = static_cast<double>(inside);
   state.counters["clipper_rounding"] = static_cast<double>(c.clipperRounding);
 }
 
-// Prints the usual table, and keeps ns per point for the closing summary.
+// Prints the usual table (in colour on a terminal), and keeps ns per point
+// for the closing summary, keyed by the name given at registration.
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
+  SummaryReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs) {
       if (r.error_occurred || r.run_type != Run::RT_Iteration) continue;
       const auto it = r.counters.find("ns_per_point");
-      if (it != r.counters.end()) nsPerPoint[r.benchmark_name()] = it->second.value;
+      if (it != r.counters.end()) nsPerPoint[r.run_name.function_name] = it->second.value;
     }
   }
   std::map<std::string, double> nsPerPoint;
@@ -302,7 +318,8 @@ int main(int argc, char** argv) {
       const std::string caseName = name;
       benchmark::RegisterBenchmark((std::string("PointInPolygon/") + name + "/" + methodName(m)).c_str(),
                                    [caseName, m](benchmark::State& s) { BM_PointInPolygon(s, caseName, m); })
-          ->Unit(benchmark::kMillisecond);
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(kPasses);
     }
   }
   benchmark::Initialize(&argc, argv);

@@ -12,18 +12,28 @@
 // algorithm over a world copy gives.
 //
 // A point-in-polygon test runs in two passes:
-//  1. A filter pass computes only the world y of each vertex and compares it
-//     with the point's height, 64 vertices at a time, packing the outcomes
-//     into two bit masks: "low" (below the point; for INPOLY, at or below
-//     it) and "high" (at or above it). An edge can only count if one end is
-//     low and the other high, and the masks give that for 64 edges at once
-//     with a few shifts and ands. This pass is vectorised (AVX when the
-//     processor has it) and has no data-dependent branches.
+//  1. A filter pass looks only at the heights of the vertices, 64 at a time,
+//     and packs into two bit masks which vertices are "low" (below the
+//     point; for INPOLY, at or below it) and which "high" (at or above it).
+//     An edge can only count if one end is low and the other high, and the
+//     masks give that for 64 edges at once with a few shifts and ands. This
+//     pass is vectorised (AVX when the processor has it) and has no
+//     data-dependent branches. For larger shapes it even skips the scale and
+//     move of each height, comparing the rotated heights with two bounds
+//     found once per call (see Band); vertices too close to call are marked
+//     both low and high, which can only add candidates.
 //  2. Only the candidate edges (a handful per point for ordinary shapes) go
-//     through the exact per-edge rule, in scalar code, with the crossing
-//     computed as the rule states.
+//     through the exact per-edge rule, in scalar code, on world coordinates
+//     computed as above, with the crossing computed as the rule states.
 // Both tests only need the parity of the number of counted edges, so the
 // order in which candidates are visited does not change the answer.
+//
+// TESTCOLLISION computes the first shape's world coordinates once and runs
+// the same two passes over them for each vertex of the second shape.
+//
+// State kept between calls: the colour generator, the choice of kernel, and
+// a per-thread memo of the last two angles' sine and cosine. None of it
+// changes an answer.
 #include <algorithm>
 #include <atomic>
 #include <bit>

@@ -7,7 +7,8 @@
 //     empty) and releases it when destroyed.
 //   - A world copy returned by APPLYTRANSFORMATION belongs to the caller, who
 //     releases it with delete[] (or holds it in a std::unique_ptr<Vertex[]>).
-//   - The library keeps nothing between calls.
+//   - The library keeps no shape data between calls; its only state is the
+//     random generator behind RENDERPLUMLINES (see RANDOMIZE).
 //
 // World coordinates are the drawing destination's pixels: x to the right,
 // y downwards, angles in radians, a positive angle turning a shape clockwise
