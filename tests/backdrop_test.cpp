@@ -182,14 +182,7 @@ TEST_F(BackdropTest, FilesThatCannotBeShownChangeNothing) {
   holdKeyFor(scan::kF8, 1);  // hidden: visibility must stay as it is too
   std::ifstream in("good.bmp", std::ios::binary);
   const std::vector<uint8_t> valid((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto withSize = [&](int32_t w, int32_t h) {
-    std::vector<uint8_t> b = valid;
-    for (int k = 0; k < 4; ++k) {
-      b[18 + k] = static_cast<uint8_t>(static_cast<uint32_t>(w) >> (8 * k));
-      b[22 + k] = static_cast<uint8_t>(static_cast<uint32_t>(h) >> (8 * k));
-    }
-    return b;
-  };
+  auto withSize = [&](int32_t w, int32_t h) { return vexlo_test::withHeaderSize(valid, w, h); };
   writeBytes("zero-wide.bmp", withSize(0, 30));
   writeBytes("negative-wide.bmp", withSize(-30, 30));
   writeBytes("zero-high.bmp", withSize(30, 0));

@@ -58,4 +58,14 @@ inline std::vector<uint8_t> paletteBmp(int bits, const std::vector<raster::Colou
   return b;
 }
 
+// A copy of a BMP file whose header claims another width and height (the
+// signed 32-bit fields at byte offsets 18 and 22).
+inline std::vector<uint8_t> withHeaderSize(std::vector<uint8_t> bytes, int32_t width, int32_t height) {
+  for (int k = 0; k < 4; ++k) {
+    bytes[18 + k] = static_cast<uint8_t>(static_cast<uint32_t>(width) >> (8 * k));
+    bytes[22 + k] = static_cast<uint8_t>(static_cast<uint32_t>(height) >> (8 * k));
+  }
+  return bytes;
+}
+
 }  // namespace vexlo_test

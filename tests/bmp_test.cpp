@@ -121,14 +121,7 @@ TEST_F(BmpFiles, FilesThatCannotBeUsedGiveTheirCodeAndLeaveTheImage) {
   std::ifstream in(path("good.bmp"), std::ios::binary);
   std::vector<uint8_t> valid((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 
-  auto withSize = [&](int32_t w, int32_t h) {
-    std::vector<uint8_t> b = valid;
-    for (int k = 0; k < 4; ++k) {
-      b[18 + k] = static_cast<uint8_t>(static_cast<uint32_t>(w) >> (8 * k));
-      b[22 + k] = static_cast<uint8_t>(static_cast<uint32_t>(h) >> (8 * k));
-    }
-    return b;
-  };
+  auto withSize = [&](int32_t w, int32_t h) { return vexlo_test::withHeaderSize(valid, w, h); };
   writeBytes("empty.bmp", {});
   writeBytes("text.bmp", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'});
   writeBytes("truncated.bmp", std::vector<uint8_t>(valid.begin(), valid.begin() + 60));
