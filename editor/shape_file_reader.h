@@ -1,10 +1,12 @@
-// The in-memory halves of shape files: bytes to records and records to
-// bytes, with no file handling. SAVE_POLYGON and LOAD_POLYGON (shape_files.h)
-// wrap them; the reader's fuzz target and the tests call them directly.
+// The halves of shape files that know no files: bytes to records and
+// records to bytes, at once or streamed a piece at a time. SAVE_POLYGON and
+// LOAD_POLYGON (shape_files.h) add the files; the reader's fuzz target and
+// the tests call these directly.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -19,10 +21,14 @@ namespace vexlo::shape_file {
 // line ends give no record. Never fails; text that is no number gives 0.
 std::vector<kestrum::Vertex> parseRecords(std::string_view bytes);
 
-// The value of one number item (the text between separators) into a double,
-// and into a 32-bit word (the colour; the flag is the same bits as signed).
-double itemToDouble(std::string_view item);
-uint32_t itemToWord(std::string_view item);
+// Where streamed bytes come from: fills [into, into + most) and returns how
+// many bytes it wrote, 0 at the end of the input, or -1 on a read error.
+using ByteSource = std::function<ptrdiff_t(char* into, size_t most)>;
+
+// parseRecords over bytes taken from source a piece at a time, into records
+// (emptied first; sizeHint, the expected byte count, only sizes the list).
+// False when the source reported an error; records then hold what was read.
+bool readRecords(const ByteSource& source, size_t sizeHint, std::vector<kestrum::Vertex>& records);
 
 // The bytes of a shape file, owned; not zero-filled before formatting.
 struct FileText {
@@ -34,5 +40,12 @@ struct FileText {
 // Formats vertices[0..count-1] as a shape file. A vertex whose colour is 0
 // gets pen-up flag 1, in the text and in the array. count <= 0 gives no bytes.
 FileText formatRecords(kestrum::Vertex* vertices, int32_t count);
+
+// Where formatted bytes go: takes [bytes, bytes + size), false on failure.
+using ByteSink = std::function<bool(const char* bytes, size_t size)>;
+
+// formatRecords handed to sink a piece at a time; stops at the first
+// failure and returns false. count <= 0 hands over nothing.
+bool writeRecords(kestrum::Vertex* vertices, int32_t count, const ByteSink& sink);
 
 }  // namespace vexlo::shape_file

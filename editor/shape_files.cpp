@@ -8,7 +8,7 @@
 // front unless the text starts with a minus sign and the exponent widened
 // to at least three digits (1e+020, 1.5e-005); the colour as "%u"; the flag
 // as "% d". The digits come from std::to_chars (general, precision 16),
-// which is specified to give exactly what printf gives for "%.16g",
+// which the C++ standard defines as what printf gives for "%.16g",
 // "inf", "-inf", "nan" and "-nan" included.
 //
 // Reading. Numbers are taken one after another, whatever line they stand on:
@@ -57,13 +57,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -108,59 +111,6 @@ struct Item {
   uint8_t marks;
 };
 
-Item itemOf(std::string_view text) {
-  uint8_t marks = 0;
-  for (char c : text) marks |= classOf(c);
-  return {text.data(), text.data() + text.size(), static_cast<uint8_t>(marks & ~kEndsItem)};
-}
-
-// Takes items off the bytes one after another.
-class Scanner {
- public:
-  explicit Scanner(std::string_view bytes)
-      : p_(bytes.data()), end_(bytes.data() + bytes.size()), content_(bytes.data()) {}
-
-  // Whether anything but blanks, tabs and line ends is left. content_ keeps
-  // where the last look found something, so the whole file is looked at
-  // once however many blank lines lie between records.
-  bool contentLeft() {
-    if (content_ < p_) content_ = p_;
-    while (content_ < end_ && isBlankOrLineEnd(*content_)) ++content_;
-    return content_ < end_;
-  }
-
-  // The next item with its separator taken; empty at the end of the bytes.
-  Item next() {
-    while (p_ < end_ && isBlank(*p_)) ++p_;
-    const char* begin = p_;
-    const char* limit = static_cast<size_t>(end_ - p_) > kMaxItem ? p_ + kMaxItem : end_;
-    uint8_t marks = 0;
-    while (p_ < limit) {
-      const uint8_t c = classOf(*p_);
-      if (c & kEndsItem) break;
-      marks |= c;
-      ++p_;
-    }
-    const Item item{begin, p_, marks};
-    if (p_ < end_ && !(classOf(*p_) & kEndsItem)) return item;  // cut: the rest follows at once
-    while (p_ < end_ && isBlank(*p_)) ++p_;
-    if (p_ < end_) {
-      if (*p_ == ',' || *p_ == '\n') {
-        ++p_;
-      } else if (*p_ == '\r') {
-        ++p_;
-        if (p_ < end_ && *p_ == '\n') ++p_;
-      }
-    }
-    return item;
-  }
-
- private:
-  const char* p_;
-  const char* end_;
-  const char* content_;  // nothing but blanks and line ends lie between p_ and this
-};
-
 // "inf" or "nan" in any case at p: the value they stand for.
 bool readNonFinite(const char* p, const char* end, double& value) {
   if (end - p < 3) return false;
@@ -178,27 +128,28 @@ bool readNonFinite(const char* p, const char* end, double& value) {
 }
 
 // An unsigned decimal fraction or whole number at [p, end), exponent marks
-// e/E only: its nearest double; 0 when it is no number.
-double readUnsignedDecimal(const char* p, const char* end) {
-  double value = 0.0;
+// e/E only: false when it is no number, else its nearest double.
+bool readUnsignedDecimal(const char* p, const char* end, double& value) {
   const std::from_chars_result r = std::from_chars(p, end, value, std::chars_format::general);
-  if (r.ec == std::errc()) return value;
-  if (r.ec != std::errc::result_out_of_range) return 0.0;
+  if (r.ec == std::errc()) return true;
+  if (r.ec != std::errc::result_out_of_range) return false;
   // Too large or too small for a double, and the mantissa alone (at most 67
   // characters) never is: the exponent's sign says which.
   const char* mark = r.ptr;
   while (mark > p && (mark[-1] | 0x20) != 'e') --mark;
   const bool negativeExponent = mark > p && mark < r.ptr && *mark == '-';
-  return negativeExponent ? 0.0 : std::numeric_limits<double>::infinity();
+  value = negativeExponent ? 0.0 : std::numeric_limits<double>::infinity();
+  return true;
 }
 
-// A decimal item after its sign (at p): its magnitude as a double.
-double readDecimalMagnitude(const char* p, const char* end, uint8_t marks) {
-  if (!(marks & kExponentD)) return readUnsignedDecimal(p, end);
+// A decimal item after its sign (at p): false when it is no number, else its
+// magnitude as a double.
+bool readDecimalMagnitude(const char* p, const char* end, uint8_t marks, double& value) {
+  if (!(marks & kExponentD)) return readUnsignedDecimal(p, end, value);
   char text[kMaxItem];
   size_t n = 0;
   for (; p < end; ++p) text[n++] = (*p == 'd' || *p == 'D') ? 'e' : *p;
-  return readUnsignedDecimal(text, text + n);
+  return readUnsignedDecimal(text, text + n, value);
 }
 
 // Value of a digit in bases up to 16; 16 for anything else.
@@ -294,7 +245,7 @@ double toDouble(const Item& item) {
   bool negative;
   if (!takeSign(p, item.end, negative)) return 0.0;
   double value;
-  if (!readNonFinite(p, item.end, value)) value = readDecimalMagnitude(p, item.end, item.marks);
+  if (!readNonFinite(p, item.end, value) && !readDecimalMagnitude(p, item.end, item.marks, value)) return 0.0;
   return negative ? -value : value;
 }
 
@@ -315,7 +266,8 @@ uint32_t toWord(const Item& item) {
   double nonFinite;
   if (readNonFinite(p, item.end, nonFinite)) return 0;
   if (item.marks & kFractionMark) {
-    const double magnitude = readDecimalMagnitude(p, item.end, item.marks);
+    double magnitude;
+    if (!readDecimalMagnitude(p, item.end, item.marks, magnitude)) return 0;
     return roundToWord(negative ? -magnitude : magnitude);
   }
   uint64_t magnitude = 0;
@@ -328,6 +280,172 @@ uint32_t toWord(const Item& item) {
   const uint32_t word = static_cast<uint32_t>(magnitude);
   return negative ? 0u - word : word;
 }
+
+// Finds an item's end in [p, limit) (a separator, or limit: the end of the
+// input or the 67th character) and the fraction marks it holds.
+Item scanItem(const char* p, const char* limit) {
+  const char* q = p;
+  uint8_t marks = 0;
+  for (; q < limit; ++q) {
+    const uint8_t c = classOf(*q);
+    if (c & kEndsItem) break;
+    marks |= c;
+  }
+  return {p, q, marks};
+}
+
+// Takes numbers off the input one after another: all bytes at once, or a
+// source read a piece at a time into a buffer. Positions are indices into
+// data_, which a refill may move.
+class Scanner {
+ public:
+  explicit Scanner(std::string_view bytes) : data_(bytes.data()), end_(bytes.size()) {}
+
+  // sizeHint, the expected byte count, keeps the buffer of a small input small.
+  Scanner(const ByteSource& source, size_t sizeHint)
+      : source_(&source), capacity_(std::clamp(sizeHint + kMaxItem + 2, size_t{256}, kBufferBytes)) {
+    own_ = std::make_unique_for_overwrite<char[]>(capacity_);
+    data_ = own_.get();
+  }
+
+  // Whether the source reported a read error (the input then ends there).
+  bool failed() const { return failed_; }
+
+  // Whether anything but blanks, tabs and line ends is left. content_ keeps
+  // where the last look found something, so the input is looked at once
+  // however many blank lines lie between records.
+  bool contentLeft() {
+    size_t i = content_ > pos_ ? content_ : pos_;
+    for (;;) {
+      while (i < end_ && isBlankOrLineEnd(data_[i])) ++i;
+      if (i < end_) {
+        content_ = i;
+        return true;
+      }
+      const size_t ahead = i - pos_;
+      if (!refill(ahead + 1)) return false;
+      i = pos_ + ahead;
+    }
+  }
+
+  double nextDouble() {
+    const char* p = itemStart();
+    const char* end = data_ + end_;
+    const char* limit = end - p > static_cast<ptrdiff_t>(kMaxItem) ? p + kMaxItem : end;
+    // Most numbers are plain decimals that std::from_chars takes whole, up to
+    // the separator; anything else goes the long way.
+    double value;
+    const std::from_chars_result r = std::from_chars(p, limit, value, std::chars_format::general);
+    const char* q = r.ptr;
+    if (r.ec != std::errc() || (q < end && !(classOf(*q) & kEndsItem))) {
+      const Item item = scanItem(p, limit);
+      value = toDouble(item);
+      q = item.end;
+    }
+    finishItem(q);
+    return value;
+  }
+
+  uint32_t nextWord() {
+    const char* p = itemStart();
+    const char* end = data_ + end_;
+    const char* limit = end - p > static_cast<ptrdiff_t>(kMaxItem) ? p + kMaxItem : end;
+    // Most colours and flags are up to ten decimal digits, maybe after a minus.
+    const char* q = p;
+    const bool negative = q < limit && *q == '-';
+    if (negative) ++q;
+    const char* digits = q;
+    uint64_t magnitude = 0;
+    for (; q < limit && q - digits < 10 && *q >= '0' && *q <= '9'; ++q) magnitude = magnitude * 10 + static_cast<unsigned>(*q - '0');
+    uint32_t value;
+    if (q > digits && magnitude <= 0xFFFFFFFFu && (q == end || (classOf(*q) & kEndsItem))) {
+      value = negative ? 0u - static_cast<uint32_t>(magnitude) : static_cast<uint32_t>(magnitude);
+    } else {
+      const Item item = scanItem(p, limit);
+      value = toWord(item);
+      q = item.end;
+    }
+    finishItem(q);
+    return value;
+  }
+
+ private:
+  static constexpr size_t kBufferBytes = 64 * 1024;
+
+  void skipBlanks() {
+    for (;;) {
+      while (pos_ < end_ && isBlank(data_[pos_])) ++pos_;
+      if (pos_ < end_ || !refill(1)) return;
+    }
+  }
+
+  // The start of the next item, blanks skipped, with the whole item and the
+  // character after it in the buffer (unless the input ends sooner).
+  const char* itemStart() {
+    skipBlanks();
+    refill(kMaxItem + 1);
+    return data_ + pos_;
+  }
+
+  // Takes the item that ends at q, and the separator after it: blanks and
+  // tabs, then one comma or one line end. A cut item takes none.
+  void finishItem(const char* q) {
+    pos_ = static_cast<size_t>(q - data_);
+    if (pos_ < end_ && !(classOf(data_[pos_]) & kEndsItem)) return;
+    skipBlanks();
+    if (pos_ == end_) return;
+    const char c = data_[pos_];
+    if (c == ',' || c == '\n') {
+      ++pos_;
+    } else if (c == '\r') {
+      ++pos_;
+      if ((pos_ < end_ || refill(1)) && data_[pos_] == '\n') ++pos_;
+    }
+  }
+
+  // Makes at least n bytes from pos_ on available, unless the input ends
+  // first, keeping them all. False when fewer than n are left.
+  bool refill(size_t n) {
+    if (end_ - pos_ >= n) return true;
+    if (source_ == nullptr || ended_) return false;
+    char* buffer = own_.get();
+    const size_t kept = end_ - pos_;
+    if (n > capacity_) {  // only for very long runs of blanks and line ends
+      const size_t larger = std::max(capacity_ * 2, n);
+      auto grown = std::make_unique_for_overwrite<char[]>(larger);
+      std::memcpy(grown.get(), buffer + pos_, kept);
+      own_ = std::move(grown);
+      capacity_ = larger;
+      buffer = own_.get();
+    } else if (pos_ > 0) {
+      std::memmove(buffer, buffer + pos_, kept);
+    }
+    content_ = content_ >= pos_ ? content_ - pos_ : 0;
+    pos_ = 0;
+    end_ = kept;
+    while (end_ < n) {
+      const ptrdiff_t got = (*source_)(buffer + end_, capacity_ - end_);
+      if (got <= 0) {
+        ended_ = true;
+        failed_ = got < 0;
+        break;
+      }
+      end_ += static_cast<size_t>(got);
+    }
+    data_ = buffer;
+    return end_ >= n;
+  }
+
+  const char* data_ = nullptr;
+  size_t pos_ = 0;      // next byte to take
+  size_t end_ = 0;      // end of the bytes at hand
+  size_t content_ = 0;  // when at or after pos_: the first byte after pos_ that is no blank or line end
+  const ByteSource* source_ = nullptr;
+  std::unique_ptr<char[]> own_;
+  size_t capacity_ = 0;
+  bool ended_ = false;
+  bool failed_ = false;
+};
 
 // ---- Writing -------------------------------------------------------------
 
@@ -366,34 +484,10 @@ char* writeSigned(char* p, int32_t value) {
   return end + 2;
 }
 
-}  // namespace
-
-std::vector<Vertex> parseRecords(std::string_view bytes) {
-  std::vector<Vertex> records;
-  // A saved record takes at least 14 bytes; most take far more. Reserving
-  // only claims address space, and the vector still grows if needed.
-  records.reserve(bytes.size() / 14 + 1);
-  Scanner scanner(bytes);
-  while (scanner.contentLeft()) {
-    const double x = toDouble(scanner.next());
-    const double y = toDouble(scanner.next());
-    const uint32_t colour = toWord(scanner.next());
-    const int32_t penUp = static_cast<int32_t>(toWord(scanner.next()));
-    records.emplace_back(x, y, colour, penUp);
-  }
-  return records;
-}
-
-double itemToDouble(std::string_view item) { return toDouble(itemOf(item)); }
-
-uint32_t itemToWord(std::string_view item) { return toWord(itemOf(item)); }
-
-FileText formatRecords(Vertex* vertices, int32_t count) {
-  FileText text;
-  if (count <= 0 || vertices == nullptr) return text;
-  text.bytes = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(count) * kMaxRecordBytes);
-  char* p = text.bytes.get();
-  for (int32_t i = 0; i < count; ++i) {
+// Formats vertices[0..count-1] from p on, at most kMaxRecordBytes each;
+// returns the end of the text.
+char* formatRun(char* p, Vertex* vertices, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
     Vertex& v = vertices[i];
     if (v.colour == 0) v.penUp = 1;  // no colour: the vertex starts a new stroke
     p = writeDouble(p, v.x);
@@ -401,8 +495,62 @@ FileText formatRecords(Vertex* vertices, int32_t count) {
     p = writeUnsigned(p, v.colour);
     p = writeSigned(p, v.penUp);
   }
-  text.size = static_cast<size_t>(p - text.bytes.get());
+  return p;
+}
+
+void readAllRecords(Scanner& scanner, std::vector<Vertex>& records) {
+  while (scanner.contentLeft()) {
+    const double x = scanner.nextDouble();
+    const double y = scanner.nextDouble();
+    const uint32_t colour = scanner.nextWord();
+    const int32_t penUp = static_cast<int32_t>(scanner.nextWord());
+    records.emplace_back(x, y, colour, penUp);
+  }
+}
+
+// A saved record takes at least 14 bytes; most take far more. Reserving only
+// claims address space, and the vector still grows if needed.
+size_t recordsAtMost(size_t bytes) { return bytes / 14 + 1; }
+
+}  // namespace
+
+std::vector<Vertex> parseRecords(std::string_view bytes) {
+  std::vector<Vertex> records;
+  records.reserve(recordsAtMost(bytes.size()));
+  Scanner scanner(bytes);
+  readAllRecords(scanner, records);
+  return records;
+}
+
+bool readRecords(const ByteSource& source, size_t sizeHint, std::vector<Vertex>& records) {
+  records.clear();
+  records.reserve(recordsAtMost(sizeHint));
+  Scanner scanner(source, sizeHint);
+  readAllRecords(scanner, records);
+  return !scanner.failed();
+}
+
+FileText formatRecords(Vertex* vertices, int32_t count) {
+  FileText text;
+  if (count <= 0 || vertices == nullptr) return text;
+  text.bytes = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(count) * kMaxRecordBytes);
+  text.size = static_cast<size_t>(formatRun(text.bytes.get(), vertices, static_cast<size_t>(count)) - text.bytes.get());
   return text;
+}
+
+bool writeRecords(Vertex* vertices, int32_t count, const ByteSink& sink) {
+  // A piece at a time through a buffer that stays in the cache: a buffer
+  // for the whole file would cost a fresh page of memory every 4 KiB.
+  constexpr size_t kRecordsPerPiece = 4096;
+  std::unique_ptr<char[]> buffer;
+  for (int32_t done = 0; done < count;) {
+    const size_t n = std::min(kRecordsPerPiece, static_cast<size_t>(count - done));
+    if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(n * kMaxRecordBytes);
+    char* end = formatRun(buffer.get(), vertices + done, n);
+    if (!sink(buffer.get(), static_cast<size_t>(end - buffer.get()))) return false;
+    done += static_cast<int32_t>(n);
+  }
+  return true;
 }
 
 }  // namespace shape_file
@@ -469,10 +617,10 @@ bool writeAll(int fd, const char* data, size_t size) {
   return true;
 }
 
-// Writes the bytes to a temporary file beside target and renames it over
-// target once they are all on disk; on any failure the temporary file goes
-// and target stays as it was.
-bool replaceFile(const std::string& name, std::string_view bytes) {
+// Has write put the new content into a temporary file beside target and
+// renames that over target once it is all on disk; on any failure the
+// temporary file goes and target stays as it was.
+bool replaceFile(const std::string& name, const std::function<bool(int fd)>& write) {
   if (name.empty()) return false;
   std::string target;
   if (!resolveLinks(name, target)) return false;
@@ -499,7 +647,7 @@ bool replaceFile(const std::string& name, std::string_view bytes) {
     }
     ok = ::fchmod(fd, old.st_mode & 07777) == 0;
   }
-  ok = ok && writeAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+  ok = ok && write(fd) && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
   ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
   if (!ok) {
@@ -515,25 +663,11 @@ bool replaceFile(const std::string& name, std::string_view bytes) {
   return true;
 }
 
-// The whole content of an open file; false on a read error.
-bool readAll(int fd, std::unique_ptr<char[]>& data, size_t& size) {
-  struct stat st;
-  if (::fstat(fd, &st) != 0) return false;
-  size_t capacity = static_cast<size_t>(st.st_size > 0 ? st.st_size : 0) + 1;  // +1 sees the end at once
-  data = std::make_unique_for_overwrite<char[]>(capacity);
-  size = 0;
+// Reads an open file's bytes a piece at a time, as a ByteSource.
+ptrdiff_t readSome(int fd, char* into, size_t most) {
   for (;;) {
-    if (size == capacity) {  // the file grew while being read
-      auto larger = std::make_unique_for_overwrite<char[]>(capacity * 2);
-      std::memcpy(larger.get(), data.get(), size);
-      data = std::move(larger);
-      capacity *= 2;
-    }
-    const ssize_t n = ::read(fd, data.get() + size, capacity - size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) return true;
-    size += static_cast<size_t>(n);
+    const ssize_t n = ::read(fd, into, most);
+    if (n >= 0 || errno != EINTR) return n;
   }
 }
 
@@ -548,27 +682,33 @@ bool shapeFileExists(const std::string& fileName) {
 }
 
 bool SAVE_POLYGON(const std::string& fileName, kestrum::Polygon& shape) {
-  const shape_file::FileText text = shape_file::formatRecords(shape.vertices, shape.vertexCount);
-  return replaceFile(fileName, text.view());
+  // Colourless vertices get flag 1 whether or not the file can be written.
+  for (int32_t i = 0; i < shape.vertexCount; ++i) {
+    if (shape.vertices[i].colour == 0) shape.vertices[i].penUp = 1;
+  }
+  return replaceFile(fileName, [&shape](int fd) {
+    return shape_file::writeRecords(shape.vertices, shape.vertexCount,
+                                    [fd](const char* bytes, size_t size) { return writeAll(fd, bytes, size); });
+  });
 }
 
 bool LOAD_POLYGON(const std::string& fileName, kestrum::Polygon& shape) {
   if (!shapeFileExists(fileName)) return false;
   const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  std::unique_ptr<char[]> data;
-  size_t size = 0;
-  const bool read = readAll(fd, data, size);
+  // The file streams through a small buffer: no copy of it all is made.
+  struct stat st;
+  const size_t size = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+  const shape_file::ByteSource source = [fd](char* into, size_t most) { return readSome(fd, into, most); };
+  std::vector<kestrum::Vertex> records;
+  const bool read = shape_file::readRecords(source, size, records);
   ::close(fd);
-  if (!read) return false;
-  std::vector<kestrum::Vertex> records = shape_file::parseRecords({data.get(), size});
-  data.reset();
-  if (records.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return false;
+  if (!read || records.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return false;
   kestrum::CLEARVERTICES(shape);
   kestrum::ADDVERTICES(shape, records.data(), static_cast<int32_t>(records.size()), 0);
   return true;
 }
 
-double readNumber(std::string_view line) { return shape_file::toDouble(shape_file::Scanner(line).next()); }
+double readNumber(std::string_view line) { return shape_file::Scanner(line).nextDouble(); }
 
 }  // namespace vexlo

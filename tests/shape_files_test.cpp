@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -94,6 +95,25 @@ std::vector<double> numbersOf(const Polygon& shape) {
   return numbersOf(std::vector<Vertex>(shape.vertices, shape.vertices + shape.vertexCount));
 }
 
+// The records of bytes handed to the streaming reader at most `piece` bytes
+// at a time; failOnce makes the source report a read error after one piece.
+std::vector<Vertex> streamed(const std::string& bytes, size_t piece, bool* ok = nullptr, bool failOnce = false) {
+  size_t at = 0;
+  bool failNow = false;
+  const vexlo::shape_file::ByteSource source = [&](char* into, size_t most) -> ptrdiff_t {
+    if (failNow) return -1;
+    failNow = failOnce;
+    const size_t n = std::min({piece, most, bytes.size() - at});
+    std::memcpy(into, bytes.data() + at, n);
+    at += n;
+    return static_cast<ptrdiff_t>(n);
+  };
+  std::vector<Vertex> records;
+  const bool read = vexlo::shape_file::readRecords(source, bytes.size(), records);
+  if (ok != nullptr) *ok = read;
+  return records;
+}
+
 std::string quoted(const std::string& text) {
   std::string out = "\"";
   for (char c : text) {
@@ -114,8 +134,14 @@ class ShapeFilesTest : public ::testing::Test {
     dir_ = pattern;
   }
   void TearDown() override {
+    // Folders a test made read-only are opened up first, so that all goes.
     std::error_code ignored;
     fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    for (auto it = fs::recursive_directory_iterator(dir_, ignored); it != fs::recursive_directory_iterator();
+         it.increment(ignored)) {
+      if (!it->is_symlink(ignored) && it->is_directory(ignored))
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
     fs::remove_all(dir_, ignored);
   }
 
@@ -140,7 +166,7 @@ class ShapeFilesTest : public ::testing::Test {
   std::map<std::string, std::string> listing() const {
     std::map<std::string, std::string> out;
     for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
-      const std::string name = fs::relative(entry.path(), dir_).string();
+      const std::string name = entry.path().lexically_relative(dir_).string();
       if (entry.is_symlink()) out[name] = "link to " + fs::read_symlink(entry.path()).string();
       else if (entry.is_directory()) out[name] = "folder";
       else if (entry.is_regular_file()) out[name] = readFile(name);
@@ -610,13 +636,14 @@ TEST_F(ShapeFilesTest, RecordsAndSeparatorsTable) {
       {std::string(135, '1') + " 7", {v67, v67, 1, 7}},
       {"0." + std::string(65, '0') + "1e5,2", {0, 100000, 2, 0}},
       {"&B" + std::string(66, '1') + ",9,9", {std::ldexp(1.0, 65), 1, 9, 9}},
-      // The section's six numbers.
+      // Six numbers: a whole record and half of one.
       {"1\r\n2\r\n3\r\n4\r\n5\r\n6", {1, 2, 3, 4, 5, 6, 0, 0}},
   };
   for (const auto& c : cases) {
     const std::vector<double> loaded = loadedNumbers(c.bytes);
     EXPECT_EQ(loaded, c.numbers) << quoted(c.bytes);
     EXPECT_EQ(numbersOf(vexlo::shape_file::parseRecords(c.bytes)), c.numbers) << quoted(c.bytes);
+    for (size_t piece : {1, 2, 5}) EXPECT_EQ(numbersOf(streamed(c.bytes, piece)), c.numbers) << piece << quoted(c.bytes);
   }
 }
 
@@ -781,6 +808,37 @@ TEST(ShapeFileReader, NumbersIntoColourAndFlagTable) {
   }
 }
 
+TEST(ShapeFileReader, StreamingInPiecesReadsWhatTheWholeBufferHolds) {
+  // Files larger than the reader's buffer, with items, blank runs and line
+  // end runs falling across every kind of piece boundary.
+  const std::string saved = formatted(randomVertices(5000, 0x5EED0005, false));
+  const std::string blanks(100000, ' ');
+  std::string lineEnds;
+  for (int i = 0; i < 40000; ++i) lineEnds += "\r\n";
+  const std::string cases[] = {
+      saved,
+      saved + lineEnds + blanks,
+      "1" + blanks + ",2" + blanks + "\t\r\n3 4" + lineEnds,
+      "1,2\r\n" + lineEnds + "5,6,7,8\r" + saved,
+      std::string(200001, '7'),
+  };
+  for (const std::string& bytes : cases) {
+    const std::vector<double> whole = numbersOf(vexlo::shape_file::parseRecords(bytes));
+    ASSERT_FALSE(whole.empty());
+    for (size_t piece : {size_t{1}, size_t{3}, size_t{67}, size_t{68}, size_t{4093}, size_t{1} << 20}) {
+      bool ok = false;
+      const std::vector<double> pieces = numbersOf(streamed(bytes, piece, &ok));
+      EXPECT_TRUE(ok);
+      EXPECT_TRUE(pieces == whole) << "pieces of " << piece << " from " << quoted(bytes.substr(0, 40));
+    }
+  }
+  // A read error is reported, after whatever was read before it.
+  bool ok = true;
+  const std::vector<Vertex> partial = streamed("1,2,3,4\r\n5,6,7,8\r\n", 10, &ok, true);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(numbersOf(partial), (std::vector<double>{1, 2, 3, 4, 5, 0, 0, 0}));
+}
+
 // ---- Round trips ----------------------------------------------------------------
 
 TEST(ShapeFileRoundTrip, ReadingWhatWasWrittenGivesThePrintedValues) {
@@ -801,8 +859,10 @@ TEST(ShapeFileRoundTrip, ReadingWhatWasWrittenGivesThePrintedValues) {
     ASSERT_EQ(r.colour, v.colour) << i;
     ASSERT_EQ(r.penUp, v.colour == 0 ? 1 : v.penUp) << i;
   }
-  // Written again, the read records give the same bytes.
-  EXPECT_TRUE(formatted(records) == text);
+  // Written again they need not give the same bytes: 16 digits do not
+  // always lead back to the same text (1e+049 reads as the double nearest
+  // to 1e49, which prints as 9.999999999999999e+048).
+  EXPECT_EQ(printfDouble(vexlo::readNumber("1e+049")), " 9.999999999999999e+048");
 }
 
 TEST_F(ShapeFilesTest, SavedShapeLoadsBackThroughFiles) {
@@ -821,7 +881,8 @@ TEST_F(ShapeFilesTest, SavedShapeLoadsBackThroughFiles) {
     ASSERT_EQ(r.penUp, v.penUp) << i;  // colourless vertices were given flag 1 by the save
   }
   ASSERT_TRUE(vexlo::SAVE_POLYGON(path("again.txt"), loaded));
-  EXPECT_TRUE(readFile("again.txt") == readFile("round.txt"));
+  EXPECT_TRUE(readFile("again.txt") ==
+              printfFile(std::vector<Vertex>(loaded.vertices, loaded.vertices + loaded.vertexCount)));
 }
 
 }  // namespace

@@ -1,0 +1,175 @@
+// libFuzzer target for the shape file reader: any bytes, read as a shape
+// file. Besides what AddressSanitizer and UndefinedBehaviorSanitizer catch,
+// it checks that
+//   - records come exactly when the bytes hold something besides blanks,
+//     tabs and line ends, and never more than one per byte;
+//   - the file read a piece at a time, as LOAD_POLYGON reads it, gives the
+//     same records, whatever the pieces' size;
+//   - the scale prompt's reading of the bytes gives the first record's x;
+//   - a shape filled with the records as LOAD_POLYGON fills it holds as many
+//     vertices, with their colours and flags;
+//   - saving that shape (at once or a piece at a time, the same bytes)
+//     writes what printf writes for the same formats, keeps every colour and
+//     flag (1 for colourless vertices), and the saved text reads back as
+//     strtod reads it, within 16 digits of the saved values;
+//   - loading the saved bytes gives the numbers they hold.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kestrum/kestrum.h"
+#include "shape_file_reader.h"
+#include "shape_files.h"
+
+namespace {
+
+using kestrum::Polygon;
+using kestrum::Vertex;
+namespace sf = vexlo::shape_file;
+
+[[noreturn]] void fail(const char* what, size_t index) {
+  std::fprintf(stderr, "shape reader invariant broken: %s (record %zu)\n", what, index);
+  std::abort();
+}
+
+void check(bool ok, const char* what, size_t index = 0) {
+  if (!ok) fail(what, index);
+}
+
+// Equal as numbers, any NaN equal to any NaN. Loading turns points by -0.0
+// (mode 0 at angle 0), which may change the sign of a zero.
+bool sameNumber(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+// The same bits, except that any two NaNs of one sign match.
+bool sameBits(double a, double b) {
+  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b) && std::signbit(a) == std::signbit(b);
+  return a == b && std::signbit(a) == std::signbit(b);
+}
+
+// printf's "%.16g" with a blank in front of non-negative text and the
+// exponent widened to three digits.
+std::string printfDouble(double v) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.16g", v);
+  std::string s = text;
+  const size_t e = s.find('e');
+  if (e != std::string::npos && s.size() - (e + 2) < 3) s.insert(e + 2, 3 - (s.size() - (e + 2)), '0');
+  if (s[0] != '-') s.insert(0, " ");
+  return s;
+}
+
+// What LOAD_POLYGON does with the records, on a shape that held others.
+void loadInto(Polygon& shape, const std::vector<Vertex>& records) {
+  kestrum::CLEARVERTICES(shape);
+  kestrum::ADDVERTICES(shape, records.data(), static_cast<int32_t>(records.size()), 0);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const std::vector<Vertex> records = sf::parseRecords(bytes);
+
+  bool content = false;
+  for (char c : bytes) content = content || !(c == ' ' || c == '\t' || c == '\r' || c == '\n');
+  check(records.empty() != content, "records without content, or content without records");
+  check(records.size() <= size, "more records than bytes");
+  if (!records.empty()) check(sameBits(vexlo::readNumber(bytes), records[0].x), "readNumber differs from x");
+
+  // Pieces of 1 to 128 bytes, the size taken from the input itself.
+  const size_t piece = size == 0 ? 1 : 1 + data[size - 1] % 128;
+  size_t at = 0;
+  const sf::ByteSource source = [&](char* into, size_t most) -> ptrdiff_t {
+    const size_t n = std::min({piece, most, size - at});
+    std::memcpy(into, data + at, n);
+    at += n;
+    return static_cast<ptrdiff_t>(n);
+  };
+  std::vector<Vertex> streamed;
+  check(sf::readRecords(source, size, streamed), "streamed reading failed");
+  check(streamed.size() == records.size(), "streamed reading gives another number of records");
+  for (size_t i = 0; i < records.size(); ++i) {
+    const Vertex& a = records[i];
+    const Vertex& b = streamed[i];
+    check(sameBits(a.x, b.x) && sameBits(a.y, b.y) && a.colour == b.colour && a.penUp == b.penUp,
+          "streamed reading gives another record", i);
+  }
+
+  Polygon first;
+  kestrum::ADDVERTEX(first, 1, 2, 3, 4, 1);
+  loadInto(first, records);
+  check(first.vertexCount == static_cast<int32_t>(records.size()), "vertex count differs from records");
+  check((first.vertices == nullptr) == records.empty(), "vertex array and count disagree");
+  for (size_t i = 0; i < records.size(); ++i) {
+    check(first.vertices[i].colour == records[i].colour && first.vertices[i].penUp == records[i].penUp,
+          "colour or flag changed by loading", i);
+  }
+
+  // Saved, the shape's numbers read back to 16 digits; colours and flags
+  // exactly, colourless vertices with flag 1.
+  const sf::FileText saved = sf::formatRecords(first.vertices, first.vertexCount);
+  check((saved.size == 0) == records.empty(), "saved bytes and records disagree");
+  std::vector<Vertex> reread = sf::parseRecords(saved.view());
+  check(reread.size() == records.size(), "saved file holds another number of records");
+  for (size_t i = 0; i < reread.size(); ++i) {
+    const Vertex& a = first.vertices[i];
+    const Vertex& b = reread[i];
+    check(a.colour == b.colour && a.penUp == b.penUp, "colour or flag differs after saving", i);
+    check(a.colour != 0 || a.penUp == 1, "colourless vertex saved without pen-up flag", i);
+    check(sameNumber(a.x, b.x) || std::fabs(a.x - b.x) <= 1e-15 * std::fabs(a.x), "x moved beyond 16 digits", i);
+    check(sameNumber(a.y, b.y) || std::fabs(a.y - b.y) <= 1e-15 * std::fabs(a.y), "y moved beyond 16 digits", i);
+  }
+
+  // Written a piece at a time, as SAVE_POLYGON writes, the bytes are the same.
+  std::string pieces;
+  check(sf::writeRecords(first.vertices, first.vertexCount,
+                         [&](const char* bytes, size_t n) {
+                           pieces.append(bytes, n);
+                           return true;
+                         }),
+        "writing pieces failed");
+  check(pieces == saved.view(), "pieces written differ from the whole text");
+
+  // Line by line, the saved text is printf's for the same formats (exponent
+  // widened), and its coordinates read back as strtod reads them.
+  std::string_view rest = saved.view();
+  for (size_t i = 0; i < reread.size(); ++i) {
+    const Vertex& v = first.vertices[i];
+    const Vertex& r = reread[i];
+    std::string line[4];
+    for (std::string& l : line) {
+      const size_t end = rest.find("\r\n");
+      check(end != std::string_view::npos, "saved line without CR LF", i);
+      l = std::string(rest.substr(0, end));
+      rest.remove_prefix(end + 2);
+    }
+    check(line[0] == printfDouble(v.x) && line[1] == printfDouble(v.y), "coordinate not written as printf", i);
+    check(line[2] == std::to_string(v.colour) && line[3] == (v.penUp >= 0 ? " " : "") + std::to_string(v.penUp),
+          "colour or flag not written as printf", i);
+    check(sameBits(r.x, std::strtod(line[0].c_str(), nullptr)) && sameBits(r.y, std::strtod(line[1].c_str(), nullptr)),
+          "saved coordinate not read back as strtod reads it", i);
+  }
+  check(rest.empty(), "saved text goes on after the last record");
+
+  // Loaded again as LOAD_POLYGON does, the shape holds those numbers. A
+  // non-finite coordinate is left out: turning by -0.0 makes the other
+  // coordinate NaN (inf * 0), a property of mode 0, not of the file.
+  Polygon second;
+  loadInto(second, reread);
+  check(second.vertexCount == static_cast<int32_t>(reread.size()), "reloaded vertex count differs");
+  for (size_t i = 0; i < reread.size(); ++i) {
+    const Vertex& a = reread[i];
+    const Vertex& b = second.vertices[i];
+    check(a.colour == b.colour && a.penUp == b.penUp, "colour or flag changed by reloading", i);
+    if (std::isfinite(a.x) && std::isfinite(a.y))
+      check(sameNumber(a.x, b.x) && sameNumber(a.y, b.y), "point changed by reloading", i);
+  }
+  return 0;
+}
