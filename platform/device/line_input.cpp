@@ -48,6 +48,8 @@ std::string readLine() {
   // (a close request, a resize) still count.
   SDL_PumpEvents();
   SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTEDITING_EXT);
+  // Show what the program printed before the read, such as its prompt.
+  window::showScreen();
   bool finished = false;
   while (!finished && !window::closePending()) {
     SDL_Event event;

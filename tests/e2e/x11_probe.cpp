@@ -312,10 +312,11 @@ int expect(Display* dpy, Window win, long timeoutMs, const std::vector<Condition
     y0 = std::max(y0, 0);
     x1 = std::min(x1, kPictureWidth - 1);
     y1 = std::min(y1, kPictureHeight - 1);
+    // The last reading takes the whole window, for the report.
     const bool late = Clock::now() >= end;
-    const bool snapshot = late && std::getenv("VEXLO_E2E_SNAPSHOT") != nullptr;
+    const char* snapshot = late ? std::getenv("VEXLO_E2E_SNAPSHOT") : nullptr;
     Shot shot;
-    if (snapshot) {
+    if (late) {
       shot = grab(dpy, w.x, w.y, w.width, w.height);
     } else if (x0 <= x1 && y0 <= y1) {
       shot = grab(dpy, w.x + p.left + x0 * p.factor, w.y + p.top + y0 * p.factor, (x1 - x0 + 1) * p.factor,
@@ -330,18 +331,36 @@ int expect(Display* dpy, Window win, long timeoutMs, const std::vector<Condition
     if (late) {
       std::printf("  not seen within %ld ms (window at %d,%d size %dx%d, scale %d):\n", timeoutMs, w.x, w.y, w.width,
                   w.height, p.factor);
+      int maps = 0, held = 0;  // two maps tell enough
       for (const Condition& c : conditions) {
         std::string seen;
-        const bool ok = holds(shot, w, p, c, seen);
-        std::printf("  %s %s: saw %s\n", ok ? "held  " : "FAILED", c.text.c_str(), seen.c_str());
-        if (ok || c.kind == Condition::scaleIs) continue;
+        if (holds(shot, w, p, c, seen)) {
+          ++held;
+          continue;
+        }
+        std::printf("  FAILED %s: saw %s\n", c.text.c_str(), seen.c_str());
+        if (c.kind == Condition::scaleIs || ++maps > 2) continue;
         if (c.kind == Condition::pixelIs || c.kind == Condition::pixelIsNot) {
           printMap(shot, w, p, c.x0 - 8, c.y0 - 4, c.x0 + 8, c.y0 + 4);
+        } else if (c.kind == Condition::countAtMost) {
+          // Where the pixels that should not be there are.
+          int bx0 = c.x1, by0 = c.y1, bx1 = c.x0, by1 = c.y0;
+          for (int y = c.y0; y <= c.y1; ++y) {
+            for (int x = c.x0; x <= c.x1; ++x) {
+              if (pictureColour(shot, w, p, x, y) != c.colour) continue;
+              bx0 = std::min(bx0, x);
+              by0 = std::min(by0, y);
+              bx1 = std::max(bx1, x);
+              by1 = std::max(by1, y);
+            }
+          }
+          printMap(shot, w, p, bx0 - 2, by0 - 2, bx1 + 2, by1 + 2);
         } else {
           printMap(shot, w, p, c.x0, c.y0, c.x1, c.y1);
         }
       }
-      if (snapshot) writeSnapshot(shot, std::getenv("VEXLO_E2E_SNAPSHOT"));
+      if (held > 0) std::printf("  (%d other conditions held)\n", held);
+      if (snapshot != nullptr && *snapshot != '\0') writeSnapshot(shot, snapshot);
       return 1;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

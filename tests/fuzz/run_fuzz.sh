@@ -17,18 +17,11 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=${VEXLO_FUZZ_BUILD_DIR:-$root/build/fuzz}
 jobs=$(nproc 2>/dev/null || echo 2)
 
-# clang and its runtime libraries (libFuzzer, the sanitizers), from Debian.
-packages=(clang libclang-rt-14-dev)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]} > 0)); then
-  echo "Installing: ${missing[*]}"
-  sudo=()
-  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
-  "${sudo[@]}" apt-get update -q
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+# clang and its runtime libraries (libFuzzer, the sanitizers) come from
+# Debian's clang and libclang-rt-14-dev, which tools/dev installs.
+if ! command -v clang++ >/dev/null; then
+  echo "run_fuzz.sh: clang++ is missing (Debian packages clang and libclang-rt-14-dev; tools/dev installs them)" >&2
+  exit 2
 fi
 
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
