@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "device/device.h"
 #include "raster/bmp.h"
 #include "raster/draw.h"
 #include "raster/image.h"
@@ -96,6 +97,23 @@ void BM_LineFarOffScreen(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LineFarOffScreen);
+
+// The window device showing a composed frame: upload into its texture, scale
+// to the window, present. Without a display it runs on SDL's dummy video
+// driver, whose renderer is SDL's software one.
+void BM_WindowDeviceUpload(benchmark::State& state) {
+  if (std::getenv("DISPLAY") == nullptr) setenv("SDL_VIDEODRIVER", "dummy", 0);
+  std::string why;
+  if (!device::open(&why)) {
+    state.SkipWithError(("the window cannot be opened: " + why).c_str());
+    return;
+  }
+  raster::clearScreen();
+  raster::drawText(nullptr, 1, 1, "Zoom: 1", 0xFFC8C8C8);
+  for (auto _ : state) device::unlockScreen();
+  device::close();
+}
+BENCHMARK(BM_WindowDeviceUpload)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
