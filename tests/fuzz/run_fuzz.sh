@@ -53,6 +53,16 @@ printf '%s\n' '"&H"' '"&h"' '"&O"' '"&B"' '"&"' '"e+"' '"e-"' '"d-"' '"D+"' '"."
   '"\x0d\x0a"' '"\x0a"' '"\x0d"' '"\x09"' '"inf"' '"nan"' '"-"' '"+"' '"4294967295"' \
   '"4294967296"' '"-2147483648"' '"1e+308"' '"1e-324"' >"$dictionary"
 
-exec "$build/bin/shape_reader_fuzz" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
+# The fuzzer's progress goes to a log; its end is shown, all of it on a finding.
+log=$build/fuzz.log
+status=0
+"$build/bin/shape_reader_fuzz" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
   -rss_limit_mb=2048 -print_final_stats=1 -dict="$dictionary" -artifact_prefix="$artifacts/" \
-  "$corpus" "$seeds"
+  "$corpus" "$seeds" >"$log" 2>&1 || status=$?
+if [ "$status" -ne 0 ]; then
+  cat "$log"
+  echo "run_fuzz.sh: the fuzzer found a fault (status $status); the input is in $artifacts" >&2
+  exit "$status"
+fi
+grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|Done )' "$log" || tail -n 5 "$log"
+echo "run_fuzz.sh: ${seconds} s of fuzzing, nothing found"
