@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "kestrum/kestrum.h"
-#include "shape_file_reader.h"
+#include "shape_file_text.h"
 #include "shape_files.h"
 
 namespace fs = std::filesystem;

@@ -1,7 +1,8 @@
 // The halves of shape files that know no files: bytes to records and
 // records to bytes, at once or streamed a piece at a time. SAVE_POLYGON and
 // LOAD_POLYGON (shape_files.h) add the files; the reader's fuzz target and
-// the tests call these directly.
+// the tests call these directly. Reading is in shape_file_reader.cpp,
+// writing in shape_file_writer.cpp.
 #pragma once
 
 #include <cstddef>

@@ -1,0 +1,464 @@
+// Shape files, reading: bytes to records. The number syntax:
+//
+// Reading. Numbers are taken one after another, whatever line they stand on:
+//   - before a number, blanks and tabs are skipped;
+//   - a number (an "item") ends at a blank, a tab, a comma, a CR or a LF, or
+//     after 67 characters: the rest of a longer one is the next item, read
+//     straight on;
+//   - after an item that ended at a separator, blanks and tabs are skipped,
+//     then one comma or one line end (CR LF, LF or CR) is taken, if there.
+//     So "1,,2" and "1\r\n\r\n2" hold an empty item between 1 and 2;
+//   - records are read while anything but blanks, tabs, CRs and LFs is left,
+//     so an empty file has no record, blank lines and blanks after the last
+//     record add none, and an item read past the end of the bytes is empty.
+// An item is a fraction when it contains '.', 'e', 'E', 'd' or 'D' and does
+// not start with '&'; otherwise a whole number: decimal, or after '&' in
+// base 16 (&H, &h), 8 (&O, &o, or '&' followed directly by a digit) or 2
+// (&B, &b). Every conversion takes the longest well-formed start of the item
+// and ignores the rest, as strtod and strtoul do:
+//   - decimal whole numbers and fractions may start with one '+' or '-';
+//     "--1", "+-1" and "-" are no number. A fraction is digits with at most
+//     one '.', at least one digit, then optionally 'e', 'E', 'd' or 'D' with
+//     an optional sign and at least one digit ("1.5d3" is 1500; "1e" is 1).
+//     So "1.5x" is 1.5, "12abc" is 12, ".5" is 0.5, "0x1F" is 0 and "+3" is 3;
+//   - based numbers take no sign and no prefix beyond their marker: "&H",
+//     "&", "&8", "&H-1" and "-&H1" are no number; "&HFG" is 15;
+//   - "inf", "nan" (any case, optionally signed, anything after them
+//     ignored) are what the writer writes for infinities and NaNs: into a
+//     double they give that value, into a colour or flag 0;
+//   - an empty item or one that is no number gives 0.
+// Into a double: the nearest double to the value, whatever its form or
+// length (whole numbers of up to 18 characters are thereby exact where the
+// double can hold them). A fraction too large for a double gives an infinity
+// of its sign, one too small a zero of its sign; "-0" gives -0.0.
+// Into a colour or a flag (32 bits; the flag reads them as signed):
+//   - a whole number as a 32-bit strtoul would convert it: a value above
+//     4294967295 gives 4294967295 (for "-4294967296" too), a smaller value
+//     after '-' is negated modulo 2^32 ("-1" gives 4294967295);
+//   - a fraction is made the nearest double, rounded to a whole number with
+//     halves away from zero (1.5 gives 2, 2.5 gives 3, -0.5 gives -1), and
+//     the low 32 bits of that whole number are kept (two's complement for
+//     negative ones, so -1.2 gives 4294967295 and 4294967296.0 gives 0);
+//   - an infinity or a NaN gives 0.
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+#include "shape_file_text.h"
+#include "shape_files.h"
+
+namespace vexlo::shape_file {
+namespace {
+
+using kestrum::Vertex;
+
+constexpr size_t kMaxItem = 67;  // characters in one number; more start the next
+
+enum : uint8_t {
+  kEndsItem = 1,      // blank, tab, comma, CR, LF
+  kFractionMark = 2,  // . e E d D: the item is a fraction (unless it starts with &)
+  kExponentD = 4,     // d D: an exponent marker std::from_chars does not know
+};
+
+constexpr std::array<uint8_t, 256> makeClasses() {
+  std::array<uint8_t, 256> c{};
+  for (char ch : {' ', '\t', ',', '\r', '\n'}) c[static_cast<uint8_t>(ch)] = kEndsItem;
+  for (char ch : {'.', 'e', 'E'}) c[static_cast<uint8_t>(ch)] = kFractionMark;
+  for (char ch : {'d', 'D'}) c[static_cast<uint8_t>(ch)] = kFractionMark | kExponentD;
+  return c;
+}
+constexpr std::array<uint8_t, 256> kClasses = makeClasses();
+
+uint8_t classOf(char c) { return kClasses[static_cast<uint8_t>(c)]; }
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlankOrLineEnd(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// One number's text, and which fraction marks it holds.
+struct Item {
+  const char* begin;
+  const char* end;
+  uint8_t marks;
+};
+
+// "inf" or "nan" in any case at p: the value they stand for.
+bool readNonFinite(const char* p, const char* end, double& value) {
+  if (end - p < 3) return false;
+  const char a = static_cast<char>(p[0] | 0x20), b = static_cast<char>(p[1] | 0x20),
+             c = static_cast<char>(p[2] | 0x20);
+  if (a == 'i' && b == 'n' && c == 'f') {
+    value = std::numeric_limits<double>::infinity();
+    return true;
+  }
+  if (a == 'n' && b == 'a' && c == 'n') {
+    value = std::numeric_limits<double>::quiet_NaN();
+    return true;
+  }
+  return false;
+}
+
+// An unsigned decimal fraction or whole number at [p, end), exponent marks
+// e/E only: false when it is no number, else its nearest double.
+bool readUnsignedDecimal(const char* p, const char* end, double& value) {
+  const std::from_chars_result r = std::from_chars(p, end, value, std::chars_format::general);
+  if (r.ec == std::errc()) return true;
+  if (r.ec != std::errc::result_out_of_range) return false;
+  // Too large or too small for a double, and the mantissa alone (at most 67
+  // characters) never is: the exponent's sign says which.
+  const char* mark = r.ptr;
+  while (mark > p && (mark[-1] | 0x20) != 'e') --mark;
+  const bool negativeExponent = mark > p && mark < r.ptr && *mark == '-';
+  value = negativeExponent ? 0.0 : std::numeric_limits<double>::infinity();
+  return true;
+}
+
+// A decimal item after its sign (at p): false when it is no number, else its
+// magnitude as a double.
+bool readDecimalMagnitude(const char* p, const char* end, uint8_t marks, double& value) {
+  if (!(marks & kExponentD)) return readUnsignedDecimal(p, end, value);
+  char text[kMaxItem];
+  size_t n = 0;
+  for (; p < end; ++p) text[n++] = (*p == 'd' || *p == 'D') ? 'e' : *p;
+  return readUnsignedDecimal(text, text + n, value);
+}
+
+// Value of a digit in bases up to 16; 16 for anything else.
+unsigned digitValue(char c) {
+  if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
+  const char lower = static_cast<char>(c | 0x20);
+  if (lower >= 'a' && lower <= 'f') return static_cast<unsigned>(lower - 'a' + 10);
+  return 16;
+}
+
+// The digits of an item starting with '&' (p just after it): [digits, end)
+// in a base of 2^bitsPerDigit; false when it holds no digit.
+struct BasedDigits {
+  const char* begin;
+  const char* end;
+  int bitsPerDigit;
+};
+
+bool findBasedDigits(const char* p, const char* end, BasedDigits& out) {
+  if (p == end) return false;
+  int bits = 3;
+  switch (*p) {
+    case 'H': case 'h': bits = 4; ++p; break;
+    case 'O': case 'o': bits = 3; ++p; break;
+    case 'B': case 'b': bits = 1; ++p; break;
+    default: break;  // '&' and the octal digits straight after it
+  }
+  const unsigned base = 1u << bits;
+  const char* q = p;
+  while (q < end && digitValue(*q) < base) ++q;
+  if (q == p) return false;
+  out = {p, q, bits};
+  return true;
+}
+
+double basedToDouble(const char* p, const char* end) {
+  BasedDigits d;
+  if (!findBasedDigits(p, end, d)) return 0.0;
+  double value = 0.0;
+  if (d.bitsPerDigit == 4) {
+    std::from_chars(d.begin, d.end, value, std::chars_format::hex);
+    return value;
+  }
+  // Octal and binary digits regrouped into hexadecimal ones, from the least
+  // significant end, so that std::from_chars rounds the value to nearest.
+  static constexpr char kHex[] = "0123456789abcdef";
+  char hex[kMaxItem];  // at most 66 octal digits: 198 bits, 50 hexadecimal digits
+  const size_t bitCount = static_cast<size_t>(d.end - d.begin) * static_cast<size_t>(d.bitsPerDigit);
+  const size_t hexCount = (bitCount + 3) / 4;
+  size_t pos = hexCount;
+  unsigned acc = 0;
+  int accBits = 0;
+  for (const char* s = d.end; s > d.begin;) {
+    acc |= digitValue(*--s) << accBits;
+    accBits += d.bitsPerDigit;
+    while (accBits >= 4) {
+      hex[--pos] = kHex[acc & 15];
+      acc >>= 4;
+      accBits -= 4;
+    }
+  }
+  if (accBits > 0) hex[--pos] = kHex[acc & 15];
+  std::from_chars(hex, hex + hexCount, value, std::chars_format::hex);
+  return value;
+}
+
+uint32_t basedToWord(const char* p, const char* end) {
+  BasedDigits d;
+  if (!findBasedDigits(p, end, d)) return 0;
+  uint64_t value = 0;
+  for (const char* s = d.begin; s < d.end; ++s) {
+    value = value << d.bitsPerDigit | digitValue(*s);
+    if (value > 0xFFFFFFFFu) return 0xFFFFFFFFu;
+  }
+  return static_cast<uint32_t>(value);
+}
+
+// The sign of a decimal item: p moves past it. False when the item is no
+// number because of its sign alone (nothing after it, or a second sign).
+bool takeSign(const char*& p, const char* end, bool& negative) {
+  negative = false;
+  if (p < end && (*p == '+' || *p == '-')) {
+    negative = *p == '-';
+    ++p;
+  }
+  return p < end && *p != '+' && *p != '-';
+}
+
+double toDouble(const Item& item) {
+  const char* p = item.begin;
+  if (p == item.end) return 0.0;
+  if (*p == '&') return basedToDouble(p + 1, item.end);
+  bool negative;
+  if (!takeSign(p, item.end, negative)) return 0.0;
+  double value;
+  if (!readNonFinite(p, item.end, value) && !readDecimalMagnitude(p, item.end, item.marks, value)) return 0.0;
+  return negative ? -value : value;
+}
+
+// A double's whole number nearest to it, halves away from zero, modulo 2^32.
+uint32_t roundToWord(double value) {
+  if (!std::isfinite(value)) return 0;
+  double low = std::fmod(std::round(value), 4294967296.0);  // exact
+  if (low < 0.0) low += 4294967296.0;
+  return static_cast<uint32_t>(low);
+}
+
+uint32_t toWord(const Item& item) {
+  const char* p = item.begin;
+  if (p == item.end) return 0;
+  if (*p == '&') return basedToWord(p + 1, item.end);
+  bool negative;
+  if (!takeSign(p, item.end, negative)) return 0;
+  double nonFinite;
+  if (readNonFinite(p, item.end, nonFinite)) return 0;
+  if (item.marks & kFractionMark) {
+    double magnitude;
+    if (!readDecimalMagnitude(p, item.end, item.marks, magnitude)) return 0;
+    return roundToWord(negative ? -magnitude : magnitude);
+  }
+  uint64_t magnitude = 0;
+  const char* q = p;
+  for (; q < item.end && *q >= '0' && *q <= '9'; ++q) {
+    magnitude = magnitude * 10 + static_cast<unsigned>(*q - '0');
+    if (magnitude > 0xFFFFFFFFu) return 0xFFFFFFFFu;
+  }
+  if (q == p) return 0;
+  const uint32_t word = static_cast<uint32_t>(magnitude);
+  return negative ? 0u - word : word;
+}
+
+// Finds an item's end in [p, limit) (a separator, or limit: the end of the
+// input or the 67th character) and the fraction marks it holds.
+Item scanItem(const char* p, const char* limit) {
+  const char* q = p;
+  uint8_t marks = 0;
+  for (; q < limit; ++q) {
+    const uint8_t c = classOf(*q);
+    if (c & kEndsItem) break;
+    marks |= c;
+  }
+  return {p, q, marks};
+}
+
+// Takes numbers off the input one after another: all bytes at once, or a
+// source read a piece at a time into a buffer. Positions are indices into
+// data_, which a refill may move.
+class Scanner {
+ public:
+  explicit Scanner(std::string_view bytes) : data_(bytes.data()), end_(bytes.size()) {}
+
+  // sizeHint, the expected byte count, keeps the buffer of a small input small.
+  Scanner(const ByteSource& source, size_t sizeHint)
+      : source_(&source), capacity_(std::clamp(sizeHint + kMaxItem + 2, size_t{256}, kBufferBytes)) {
+    own_ = std::make_unique_for_overwrite<char[]>(capacity_);
+    data_ = own_.get();
+  }
+
+  // Whether the source reported a read error (the input then ends there).
+  bool failed() const { return failed_; }
+
+  // Whether anything but blanks, tabs and line ends is left. content_ keeps
+  // where the last look found something, so the input is looked at once
+  // however many blank lines lie between records.
+  bool contentLeft() {
+    size_t i = content_ > pos_ ? content_ : pos_;
+    for (;;) {
+      while (i < end_ && isBlankOrLineEnd(data_[i])) ++i;
+      if (i < end_) {
+        content_ = i;
+        return true;
+      }
+      const size_t ahead = i - pos_;
+      if (!refill(ahead + 1)) return false;
+      i = pos_ + ahead;
+    }
+  }
+
+  double nextDouble() {
+    const char* p = itemStart();
+    const char* end = data_ + end_;
+    const char* limit = end - p > static_cast<ptrdiff_t>(kMaxItem) ? p + kMaxItem : end;
+    // Most numbers are plain decimals that std::from_chars takes whole, up to
+    // the separator; anything else goes the long way.
+    double value;
+    const std::from_chars_result r = std::from_chars(p, limit, value, std::chars_format::general);
+    const char* q = r.ptr;
+    if (r.ec != std::errc() || (q < end && !(classOf(*q) & kEndsItem))) {
+      const Item item = scanItem(p, limit);
+      value = toDouble(item);
+      q = item.end;
+    }
+    finishItem(q);
+    return value;
+  }
+
+  uint32_t nextWord() {
+    const char* p = itemStart();
+    const char* end = data_ + end_;
+    const char* limit = end - p > static_cast<ptrdiff_t>(kMaxItem) ? p + kMaxItem : end;
+    // Most colours and flags are up to ten decimal digits, maybe after a minus.
+    const char* q = p;
+    const bool negative = q < limit && *q == '-';
+    if (negative) ++q;
+    const char* digits = q;
+    uint64_t magnitude = 0;
+    for (; q < limit && q - digits < 10 && *q >= '0' && *q <= '9'; ++q) magnitude = magnitude * 10 + static_cast<unsigned>(*q - '0');
+    uint32_t value;
+    if (q > digits && magnitude <= 0xFFFFFFFFu && (q == end || (classOf(*q) & kEndsItem))) {
+      value = negative ? 0u - static_cast<uint32_t>(magnitude) : static_cast<uint32_t>(magnitude);
+    } else {
+      const Item item = scanItem(p, limit);
+      value = toWord(item);
+      q = item.end;
+    }
+    finishItem(q);
+    return value;
+  }
+
+ private:
+  static constexpr size_t kBufferBytes = 64 * 1024;
+
+  void skipBlanks() {
+    for (;;) {
+      while (pos_ < end_ && isBlank(data_[pos_])) ++pos_;
+      if (pos_ < end_ || !refill(1)) return;
+    }
+  }
+
+  // The start of the next item, blanks skipped, with the whole item and the
+  // character after it in the buffer (unless the input ends sooner).
+  const char* itemStart() {
+    skipBlanks();
+    refill(kMaxItem + 1);
+    return data_ + pos_;
+  }
+
+  // Takes the item that ends at q, and the separator after it: blanks and
+  // tabs, then one comma or one line end. A cut item takes none.
+  void finishItem(const char* q) {
+    pos_ = static_cast<size_t>(q - data_);
+    if (pos_ < end_ && !(classOf(data_[pos_]) & kEndsItem)) return;
+    skipBlanks();
+    if (pos_ == end_) return;
+    const char c = data_[pos_];
+    if (c == ',' || c == '\n') {
+      ++pos_;
+    } else if (c == '\r') {
+      ++pos_;
+      if ((pos_ < end_ || refill(1)) && data_[pos_] == '\n') ++pos_;
+    }
+  }
+
+  // Makes at least n bytes from pos_ on available, unless the input ends
+  // first, keeping them all. False when fewer than n are left.
+  bool refill(size_t n) {
+    if (end_ - pos_ >= n) return true;
+    if (source_ == nullptr || ended_) return false;
+    char* buffer = own_.get();
+    const size_t kept = end_ - pos_;
+    if (n > capacity_) {  // only for very long runs of blanks and line ends
+      const size_t larger = std::max(capacity_ * 2, n);
+      auto grown = std::make_unique_for_overwrite<char[]>(larger);
+      std::memcpy(grown.get(), buffer + pos_, kept);
+      own_ = std::move(grown);
+      capacity_ = larger;
+      buffer = own_.get();
+    } else if (pos_ > 0) {
+      std::memmove(buffer, buffer + pos_, kept);
+    }
+    content_ = content_ >= pos_ ? content_ - pos_ : 0;
+    pos_ = 0;
+    end_ = kept;
+    while (end_ < n) {
+      const ptrdiff_t got = (*source_)(buffer + end_, capacity_ - end_);
+      if (got <= 0) {
+        ended_ = true;
+        failed_ = got < 0;
+        break;
+      }
+      end_ += static_cast<size_t>(got);
+    }
+    data_ = buffer;
+    return end_ >= n;
+  }
+
+  const char* data_ = nullptr;
+  size_t pos_ = 0;      // next byte to take
+  size_t end_ = 0;      // end of the bytes at hand
+  size_t content_ = 0;  // when at or after pos_: the first byte after pos_ that is no blank or line end
+  const ByteSource* source_ = nullptr;
+  std::unique_ptr<char[]> own_;
+  size_t capacity_ = 0;
+  bool ended_ = false;
+  bool failed_ = false;
+};
+
+void readAllRecords(Scanner& scanner, std::vector<Vertex>& records) {
+  while (scanner.contentLeft()) {
+    const double x = scanner.nextDouble();
+    const double y = scanner.nextDouble();
+    const uint32_t colour = scanner.nextWord();
+    const int32_t penUp = static_cast<int32_t>(scanner.nextWord());
+    records.emplace_back(x, y, colour, penUp);
+  }
+}
+
+// A saved record takes at least 14 bytes; most take far more. Reserving only
+// claims address space, and the vector still grows if needed.
+size_t recordsAtMost(size_t bytes) { return bytes / 14 + 1; }
+
+}  // namespace
+
+std::vector<Vertex> parseRecords(std::string_view bytes) {
+  std::vector<Vertex> records;
+  records.reserve(recordsAtMost(bytes.size()));
+  Scanner scanner(bytes);
+  readAllRecords(scanner, records);
+  return records;
+}
+
+bool readRecords(const ByteSource& source, size_t sizeHint, std::vector<Vertex>& records) {
+  records.clear();
+  records.reserve(recordsAtMost(sizeHint));
+  Scanner scanner(source, sizeHint);
+  readAllRecords(scanner, records);
+  return !scanner.failed();
+}
+
+}  // namespace vexlo::shape_file
+
+namespace vexlo {
+
+double readNumber(std::string_view line) { return shape_file::Scanner(line).nextDouble(); }
+
+}  // namespace vexlo
