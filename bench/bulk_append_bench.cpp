@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "kestrum/kestrum.h"
+#include "median_reporter.h"
 
 namespace {
 
@@ -193,41 +194,32 @@ void registerAll(Memory memory) {
 
 // Console output as usual, then each append's CPU time over the copy's for
 // the same count (the median when repetitions are asked for).
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public MedianReporter {
  public:
-  RatioReporter(OutputOptions options, std::string tag) : ConsoleReporter(options), tag_(std::move(tag)) {}
+  RatioReporter(OutputOptions options, std::string tag) : MedianReporter(options, TimeKind::cpu), tag_(std::move(tag)) {}
 
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.error_occurred || run.run_name.args.empty()) continue;
-      const bool aggregate = run.run_type == Run::RT_Aggregate;
-      if (aggregate && run.aggregate_name != "median") continue;
-      const std::string name = run.run_name.str();
-      if (aggregate || medians_.count(name) == 0) times_[name] = run.GetAdjustedCPUTime();
-      if (aggregate) medians_[name] = true;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
 
   void printRatios() const {
     std::printf("\nADDVERTICES CPU time / copy CPU time, same count, %s memory\n", tag_.c_str());
     for (const char* count : {"100000", "1000000", "4000000"}) {
       const std::string suffix = "/" + tag_ + "/" + count;
-      const auto copy = times_.find("BM_CopySameBytes" + suffix);
-      if (copy == times_.end() || copy->second <= 0.0) continue;
+      const double copy = timeOf("BM_CopySameBytes" + suffix);
+      if (copy <= 0.0) continue;
       std::printf("  n=%-8s", count);
       for (const char* mode : {"mode0_turned", "mode1"}) {
-        const auto add = times_.find(std::string("BM_AddVertices/") + mode + suffix);
-        if (add != times_.end()) std::printf("  %s %.2f", mode, add->second / copy->second);
+        const double add = timeOf(std::string("BM_AddVertices/") + mode + suffix);
+        if (add > 0.0) std::printf("  %s %.2f", mode, add / copy);
       }
       std::printf("\n");
     }
   }
 
+ protected:
+  // Only the runs with a vertex count enter the ratios.
+  bool wanted(const Run& run) const override { return !run.run_name.args.empty(); }
+
  private:
   std::string tag_;
-  std::map<std::string, double> times_;
-  std::map<std::string, bool> medians_;
 };
 
 }  // namespace

@@ -40,6 +40,7 @@
 #include "kestrum/kestrum.h"
 #include "raster/draw.h"
 #include "raster/image.h"
+#include "median_reporter.h"
 
 namespace {
 
@@ -541,21 +542,10 @@ BENCHMARK_TEMPLATE(BM_LayerSdl2, kDots)->Name("BM_LayerSdl2/pixels")->Unit(bench
 
 // Console output as usual, plus the CPU time per scene of each side kept for the
 // ratios printed at the end (the median when repetitions are asked for).
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public MedianReporter {
  public:
-  explicit RatioReporter(OutputOptions options) : ConsoleReporter(options) {}
+  explicit RatioReporter(OutputOptions options) : MedianReporter(options, TimeKind::cpu) {}
 
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      const bool aggregate = run.run_type == Run::RT_Aggregate;
-      if (aggregate && run.aggregate_name != "median") continue;
-      const std::string name = run.run_name.str();
-      if (aggregate || medians_.count(name) == 0) times_[name] = run.GetAdjustedCPUTime();
-      if (aggregate) medians_[name] = true;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
 
   void printRatios() const {
     std::printf("\nSDL2 CPU time / Kestrum CPU time (above 1: ours is faster)\n");
@@ -564,10 +554,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
                               {"markers", "BM_LayerKestrum/markers", "BM_LayerSdl2/markers"},
                               {"pixels", "BM_LayerKestrum/pixels", "BM_LayerSdl2/pixels"}};
     for (const auto& p : pairs) {
-      const auto ours = times_.find(p[1]), peer = times_.find(p[2]);
-      if (ours == times_.end() || peer == times_.end() || ours->second <= 0.0) continue;
-      std::printf("  %-10s %8.3f  (Kestrum %.1f us, SDL2 %.1f us)\n", p[0], peer->second / ours->second,
-                  ours->second, peer->second);
+      const double ours = timeOf(p[1]), peer = timeOf(p[2]);
+      if (ours <= 0.0 || peer <= 0.0) continue;
+      std::printf("  %-10s %8.3f  (Kestrum %.1f us, SDL2 %.1f us)\n", p[0], peer / ours, ours, peer);
     }
     const Verdict& v = verdict();
     if (v.ok) {
@@ -582,8 +571,6 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
  private:
-  std::map<std::string, double> times_;
-  std::map<std::string, bool> medians_;
 };
 
 }  // namespace

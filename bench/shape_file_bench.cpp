@@ -46,6 +46,7 @@
 
 #include "kestrum/kestrum.h"
 #include "shape_files.h"
+#include "median_reporter.h"
 
 namespace {
 
@@ -401,21 +402,10 @@ void registerAll() {
 
 // Console output as usual, then the ratios to the floors (medians when
 // repetitions are asked for).
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public MedianReporter {
  public:
-  explicit RatioReporter(OutputOptions options) : ConsoleReporter(options) {}
+  explicit RatioReporter(OutputOptions options) : MedianReporter(options, TimeKind::real) {}
 
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      const bool aggregate = run.run_type == Run::RT_Aggregate;
-      if (aggregate && run.aggregate_name != "median") continue;
-      const std::string name = run.run_name.function_name;
-      if (aggregate || medians_.count(name) == 0) times_[name] = run.GetAdjustedRealTime();
-      if (aggregate) medians_[name] = true;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
 
   void printRatios() const {
     std::printf("\nReal time over the floor (goal: at most 1.2)\n");
@@ -430,16 +420,17 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ratio("save: fprintf / (to_chars + write)", "BM_SaveFprintf", "BM_SaveToCharsFloor/write");
   }
 
+ protected:
+  // Repetitions of one function with different arguments count as one.
+  std::string nameOf(const Run& run) const override { return run.run_name.function_name; }
+
  private:
   void ratio(const char* label, const std::string& timed, const std::string& floor) const {
-    const auto a = times_.find(timed);
-    const auto b = times_.find(floor);
-    if (a == times_.end() || b == times_.end() || b->second <= 0.0) return;
-    std::printf("  %-66s %.2f\n", label, a->second / b->second);
+    const double a = timeOf(timed), b = timeOf(floor);
+    if (a <= 0.0 || b <= 0.0) return;
+    std::printf("  %-66s %.2f\n", label, a / b);
   }
 
-  std::map<std::string, double> times_;
-  std::map<std::string, bool> medians_;
 };
 
 }  // namespace

@@ -7,20 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <array>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
-#include <cmath>
 #include <cstddef>
-#include <cstring>
 #include <functional>
 #include <limits>
-#include <memory>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "shape_file_text.h"

@@ -24,6 +24,7 @@
 
 #include "kestrum/kestrum.h"
 #include "shape_file_text.h"
+#include "shape_file_oracle.h"
 #include "shape_files.h"
 
 namespace fs = std::filesystem;
@@ -31,6 +32,8 @@ using kestrum::Polygon;
 using kestrum::Vertex;
 
 namespace {
+
+using vexlo_test::printfDouble;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -55,17 +58,6 @@ std::string describe(double v) {
   return text;
 }
 
-// What printf writes for "%.16g", with the file's blank in front of
-// non-negative text and its exponent of at least three digits.
-std::string printfDouble(double v) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.16g", v);
-  std::string s = text;
-  const size_t e = s.find('e');
-  if (e != std::string::npos && s.size() - (e + 2) < 3) s.insert(e + 2, 3 - (s.size() - (e + 2)), '0');
-  if (s[0] != '-') s.insert(0, " ");
-  return s;
-}
 
 // The whole file as printf would write it, flags of colourless vertices 1.
 std::string printfFile(const std::vector<Vertex>& vertices) {

@@ -26,9 +26,12 @@
 
 #include "kestrum/kestrum.h"
 #include "shape_file_text.h"
+#include "../shape_file_oracle.h"
 #include "shape_files.h"
 
 namespace {
+
+using vexlo_test::printfDouble;
 
 using kestrum::Polygon;
 using kestrum::Vertex;
@@ -53,17 +56,6 @@ bool sameBits(double a, double b) {
   return a == b && std::signbit(a) == std::signbit(b);
 }
 
-// printf's "%.16g" with a blank in front of non-negative text and the
-// exponent widened to three digits.
-std::string printfDouble(double v) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.16g", v);
-  std::string s = text;
-  const size_t e = s.find('e');
-  if (e != std::string::npos && s.size() - (e + 2) < 3) s.insert(e + 2, 3 - (s.size() - (e + 2)), '0');
-  if (s[0] != '-') s.insert(0, " ");
-  return s;
-}
 
 // What LOAD_POLYGON does with the records, on a shape that held others.
 void loadInto(Polygon& shape, const std::vector<Vertex>& records) {
