@@ -82,8 +82,18 @@ TEST_F(PromptTest, ThePromptIsPrintedAtRow14Column1) {
   typeLater("");
   device::script::holdKey(scan::kF2);
   frames(1);  // the screen as the prompt's frame presented it
-  // Row 14, column 1 of the 8 x 8 grid starts at pixel (8, 112).
-  EXPECT_TRUE(screenShowsText(8, 112, "Please enter file name to save to: ", kGrey, kBlack));
+  // Row 14, column 1 of the 8 x 8 grid, counted from 1, starts at pixel (0, 104).
+  EXPECT_TRUE(screenShowsText(0, 104, "Please enter file name to save to: ", kGrey, kBlack));
+  // The first character's cell and the one below it: glyph pixels in rows
+  // 104-111 only.
+  int lit = 0;
+  for (int y = 104; y < 120; ++y)
+    for (int x = 0; x < 8; ++x) {
+      if (vexlo_test::screenAt(x, y) == kBlack) continue;
+      EXPECT_LT(y, 112) << "pixel (" << x << ", " << y << ") lit below the prompt's row";
+      ++lit;
+    }
+  EXPECT_GT(lit, 0);
 }
 
 TEST_F(PromptTest, SaveAsWritesAndNamesTheWorkingFile) {
@@ -168,8 +178,8 @@ TEST_F(PromptTest, ALineEndedWithoutEnterHeldIsReadAgain) {
   EXPECT_FALSE(fs::exists("stale"));
   EXPECT_TRUE(fs::exists("fresh.txt"));
   // The prompt was printed a second time after the first line's echo.
-  EXPECT_TRUE(screenShowsText(8, 112, "Please enter file name to save to: stale", kGrey, kBlack, false));
-  EXPECT_TRUE(screenShowsText(8 + 40 * 8, 112, "Please enter file name", kGrey, kBlack, false));
+  EXPECT_TRUE(screenShowsText(0, 104, "Please enter file name to save to: stale", kGrey, kBlack, false));
+  EXPECT_TRUE(screenShowsText(40 * 8, 104, "Please enter file name", kGrey, kBlack, false));
 }
 
 TEST_F(PromptTest, TheCloseButtonDuringAPromptCancelsItAndAsksToQuit) {

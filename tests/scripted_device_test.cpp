@@ -72,11 +72,12 @@ TEST_F(ScriptedDevice, TypedLinesAreEchoedAtTheConsoleCursor) {
   raster::consoleSetColour(0xFFFFFFFF);
   script::typeLine("ab,c");
   EXPECT_EQ(device::readLine(), "ab,c");
-  // The echo stands in row 14 from column 1 on: 'a' in the cell at (8, 112).
+  // The echo stands in row 14 from column 1 on (cells count from 1): 'a' in
+  // the cell whose top-left pixel is (0, 104).
   const raster::GlyphRows& a = raster::glyph('a');
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 8; ++x)
-      EXPECT_EQ(raster::readPixel(nullptr, 8 + x, 112 + y), (a[y] & (0x80 >> x)) ? 0xFFFFFFFFu : 0xFF000000u);
+      EXPECT_EQ(raster::readPixel(nullptr, x, 104 + y), (a[y] & (0x80 >> x)) ? 0xFFFFFFFFu : 0xFF000000u);
   EXPECT_EQ(raster::consoleCursor().column, 5);
   // Enter is held as the read returns, and no longer once the clock moves.
   EXPECT_TRUE(device::keyHeld(device::scan::kEnter));
@@ -109,7 +110,7 @@ TEST_F(ScriptedDeviceDeathTest, AWaitTheScriptNeverAnswersFailsInsteadOfHanging)
 
 TEST(Console, BackspaceRestoresTheCellUnderTheEcho) {
   raster::clearScreen();
-  raster::fillBox(nullptr, 0, 104, 639, 111, 0xFF204060);  // a coloured row 13
+  raster::fillBox(nullptr, 0, 96, 639, 103, 0xFF204060);  // a coloured row 13
   raster::consoleLocate(13, 2);
   raster::consoleSetColour(0xFFFFFFFF);
   raster::LineEditor editor;
@@ -132,8 +133,22 @@ TEST(Console, PrintWrapsAfterTheLastColumn) {
   EXPECT_EQ(raster::consoleCursor().row, 4);
   EXPECT_EQ(raster::consoleCursor().column, 1);
   raster::consoleLocate(100, -5);  // clamped into the grid
-  EXPECT_EQ(raster::consoleCursor().row, 59);
-  EXPECT_EQ(raster::consoleCursor().column, 0);
+  EXPECT_EQ(raster::consoleCursor().row, 60);
+  EXPECT_EQ(raster::consoleCursor().column, 1);
+  // The last cell, row 60, column 80: its top-left pixel is (632, 472).
+  raster::consoleLocate(60, 80);
+  raster::consoleSetColour(0xFFFFFFFF);
+  raster::clearScreen();
+  raster::consolePrint("#");
+  const raster::GlyphRows& hash = raster::glyph('#');
+  for (int y = 464; y < 480; ++y)
+    for (int x = 624; x < 640; ++x) {
+      const bool inCell = x >= 632 && y >= 472;
+      const bool set = inCell && (hash[y - 472] & (0x80 >> (x - 632)));
+      EXPECT_EQ(raster::readPixel(nullptr, x, y), set ? 0xFFFFFFFFu : 0xFF000000u) << x << "," << y;
+    }
+  EXPECT_EQ(raster::consoleCursor().row, 60);
+  EXPECT_EQ(raster::consoleCursor().column, 1);
 }
 
 }  // namespace

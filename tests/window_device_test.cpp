@@ -217,7 +217,7 @@ SDL_Event keyDownEvent(SDL_Scancode code) {
 
 TEST(LineInput, EventsEditTheLine) {
   using device::window::LineStep;
-  raster::consoleLocate(10, 0);
+  raster::consoleLocate(10, 1);
   raster::LineEditor line;
   struct Step {
     SDL_Event event;
@@ -244,7 +244,7 @@ TEST(LineInput, EventsEditTheLine) {
 
 TEST(LineInput, LineStopsGrowingAtTheLengthLimit) {
   using device::window::LineStep;
-  raster::consoleLocate(0, 0);
+  raster::consoleLocate(1, 1);
   raster::LineEditor line;
   const std::string chunk(31, 'x');  // a text event holds up to 31 bytes
   while (line.text().size() + chunk.size() <= device::window::kMaxLineLength) {
@@ -440,7 +440,7 @@ TEST_F(DummyWindow, LineReadDropsEarlierTypingAndEndsOnCloseRequest) {
   ASSERT_EQ(SDL_PushEvent(&text), 1);
   ASSERT_EQ(SDL_PushEvent(&enter), 1);
   ASSERT_EQ(SDL_PushEvent(&quit), 1);
-  raster::consoleLocate(5, 0);
+  raster::consoleLocate(5, 1);
   EXPECT_EQ(device::readLine(), "");
   EXPECT_TRUE(device::takeCloseRequest());
   EXPECT_FALSE(SDL_IsTextInputActive());

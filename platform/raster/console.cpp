@@ -12,24 +12,28 @@ namespace {
 ConsoleCursor theCursor;
 Colour theColour = 0xFFC8C8C8;
 
+// Top-left pixel of a cell; cells count from 1.
+int cellLeft(const ConsoleCursor& cell) { return (cell.column - 1) * kGlyphSize; }
+int cellTop(const ConsoleCursor& cell) { return (cell.row - 1) * kGlyphSize; }
+
 void advance() {
-  if (++theCursor.column >= kConsoleColumns) {
-    theCursor.column = 0;
-    theCursor.row = std::min(theCursor.row + 1, kConsoleRows - 1);
+  if (++theCursor.column > kConsoleColumns) {
+    theCursor.column = 1;
+    theCursor.row = std::min(theCursor.row + 1, kConsoleRows);
   }
 }
 
 void printChar(char c) {
-  drawText(nullptr, static_cast<float>(theCursor.column * kGlyphSize),
-           static_cast<float>(theCursor.row * kGlyphSize), std::string_view(&c, 1), theColour);
+  drawText(nullptr, static_cast<float>(cellLeft(theCursor)), static_cast<float>(cellTop(theCursor)),
+           std::string_view(&c, 1), theColour);
   advance();
 }
 
 }  // namespace
 
 void consoleLocate(int row, int column) {
-  theCursor.row = std::clamp(row, 0, kConsoleRows - 1);
-  theCursor.column = std::clamp(column, 0, kConsoleColumns - 1);
+  theCursor.row = std::clamp(row, 1, kConsoleRows);
+  theCursor.column = std::clamp(column, 1, kConsoleColumns);
 }
 
 ConsoleCursor consoleCursor() { return theCursor; }
@@ -47,8 +51,8 @@ void LineEditor::type(char c) {
   const Image& s = screen();
   for (int row = 0; row < kGlyphSize; ++row) {
     for (int col = 0; col < kGlyphSize; ++col) {
-      const size_t at = static_cast<size_t>(theCursor.row * kGlyphSize + row) * s.width +
-                        static_cast<size_t>(theCursor.column * kGlyphSize + col);
+      const size_t at = static_cast<size_t>(cellTop(theCursor) + row) * s.width +
+                        static_cast<size_t>(cellLeft(theCursor) + col);
       saved.pixels[row * kGlyphSize + col] = s.pixels[at];
     }
   }
@@ -65,8 +69,8 @@ void LineEditor::backspace() {
   Image& s = screen();
   for (int row = 0; row < kGlyphSize; ++row) {
     for (int col = 0; col < kGlyphSize; ++col) {
-      const size_t at = static_cast<size_t>(saved.cell.row * kGlyphSize + row) * s.width +
-                        static_cast<size_t>(saved.cell.column * kGlyphSize + col);
+      const size_t at = static_cast<size_t>(cellTop(saved.cell) + row) * s.width +
+                        static_cast<size_t>(cellLeft(saved.cell) + col);
       s.pixels[at] = saved.pixels[row * kGlyphSize + col];
     }
   }

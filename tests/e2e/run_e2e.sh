@@ -375,7 +375,7 @@ hold() {
 type_line() {
   local text=$1 x=$2
   xdotool type --delay 20 "$text" || return 1
-  shows "$x,112,$((x + 8 * ${#text} - 1)),119:$grey:min=$((4 * ${#text}))"
+  shows "$x,104,$((x + 8 * ${#text} - 1)),111:$grey:min=$((4 * ${#text}))"
 }
 
 # --- The main session: draw, close, save, clear, load, quit --------------------
@@ -476,13 +476,13 @@ main_session() {
 
   # Nothing on the prompt's row yet, so the prompt seen later is F2's.
   step "$s: E draws the closing segment" \
-    hold e $(segments $white "${first_two[@]}" "${closing[@]}") "8,112,300,119:$grey:max=0" || return
+    hold e $(segments $white "${first_two[@]}" "${closing[@]}") "0,104,300,111:$grey:max=0" || return
 
   step "$s: F2 stops the frame loop for a prompt" enter_dialogue F2 || return
   # The prompt must show before anything is typed; when it does not, the
   # typing below still goes to it, so the session goes on.
-  step "$s: the prompt 'Please enter file name to save to: ' shows" shows "8,112,287,119:$grey:min=150"
-  step "$s: the typed name shows on the prompt" type_line tri.txt 288 || return
+  step "$s: the prompt 'Please enter file name to save to: ' shows" shows "0,104,279,111:$grey:min=150"
+  step "$s: the typed name shows on the prompt" type_line tri.txt 280 || return
   step "$s: Enter saves tri.txt" hold_until_file Return "$vexlo_dir/tri.txt" || return
   expected_triangle >"$work/tri-expected.txt"
   step "$s: tri.txt holds the four vertices, exactly" same_bytes "$vexlo_dir/tri.txt" "$work/tri-expected.txt"
@@ -498,8 +498,8 @@ main_session() {
   step "$s: the editor still runs" running || return
 
   step "$s: F3 stops the frame loop for a prompt" enter_dialogue F3 || return
-  step "$s: the prompt 'Please enter file to load: ' shows" shows "8,112,223,119:$grey:min=100"
-  step "$s: the typed name shows on the prompt" type_line tri.txt 224 || return
+  step "$s: the prompt 'Please enter file to load: ' shows" shows "0,104,215,111:$grey:min=100"
+  step "$s: the typed name shows on the prompt" type_line tri.txt 216 || return
   step "$s: Enter loads tri.txt: the closed triangle is back" \
     hold Return $(segments $white "${first_two[@]}" "${closing[@]}") $(markers $red min=8 $p1x $p1y) || return
 

@@ -1,5 +1,9 @@
 // The text grid of the screen: 80 columns x 60 rows of 8 x 8 cells.
 //
+// Cells are numbered from 1, as the grid is usually described: row 1 is the
+// top row and column 1 the leftmost, so cell (row r, column c) has its
+// top-left pixel at ((c - 1) * 8, (r - 1) * 8); cell (14, 1) starts at (0, 104).
+//
 // Line prompts print and echo here. The grid has a cursor cell and a
 // foreground colour; printing draws glyph pixels only, so the cells keep the
 // background they had. Both devices share this code for their line input.
@@ -18,11 +22,12 @@ inline constexpr int kConsoleColumns = 80;
 inline constexpr int kConsoleRows = 60;
 
 struct ConsoleCursor {
-  int row = 0;     // 0-based cell row, 0..59
-  int column = 0;  // 0-based cell column, 0..79
+  int row = 1;     // cell row, 1..60, counted from 1 at the top
+  int column = 1;  // cell column, 1..80, counted from 1 at the left
 };
 
-// Moves the cursor to a cell; values are clamped into the grid.
+// Moves the cursor to the cell at row, column (both counted from 1); values
+// are clamped into the grid.
 void consoleLocate(int row, int column);
 ConsoleCursor consoleCursor();
 
@@ -30,7 +35,7 @@ void consoleSetColour(Colour colour);
 Colour consoleColour();
 
 // Prints text at the cursor on the screen and advances the cursor, wrapping
-// to the next row after column 79; past the last row it stays on that row.
+// to the next row after column 80; past the last row it stays on that row.
 void consolePrint(std::string_view text);
 
 // The line being typed at a line prompt, echoed at the console cursor.
