@@ -1,10 +1,9 @@
 #include "commands.h"
 
-#include <vector>
-
 #include "device/device.h"
 #include "device/scancodes.h"
 #include "dialogues.h"
+#include "messages.h"
 #include "mouse_editing.h"
 #include "panel.h"
 #include "view.h"
@@ -92,7 +91,9 @@ void closePolyline(EditorState& state) {
   kestrum::Polygon& shape = state.workingPolygon;
   // Without a vertex 0 there is nothing to close to.
   if (shape.vertexCount > 0) {
+    const int32_t before = shape.vertexCount;
     kestrum::ADDVERTEX(shape, shape.vertices[0].x, shape.vertices[0].y, state.selectedColour, 0, 1);
+    if (shape.vertexCount == before) reportOutOfMemory(state);
   }
   state.editLatch = 0;
   endModes(state);
@@ -101,26 +102,37 @@ void closePolyline(EditorState& state) {
 void mirrorPolyline(EditorState& state) {
   kestrum::Polygon& shape = state.workingPolygon;
   const int32_t n = shape.vertexCount;
-  // Vertex i-1 is reflected across the vertical line through the last
-  // vertex, each new vertex placed from the one appended before it; the
-  // copies are collected and appended in one step.
-  std::vector<kestrum::Vertex> mirrored;
-  if (n >= 2) mirrored.reserve(static_cast<size_t>(n - 1));
-  kestrum::Vertex last = n > 0 ? shape.vertices[n - 1] : kestrum::Vertex();
-  for (int32_t i = n - 1; i >= 1; --i) {
-    const kestrum::Vertex& before = shape.vertices[i - 1];
-    const kestrum::Vertex& at = shape.vertices[i];
-    last = kestrum::Vertex(last.x - before.x + at.x, before.y, at.colour, 0);
-    mirrored.push_back(last);
-  }
-  kestrum::ADDVERTICES(shape, mirrored.data(), static_cast<int32_t>(mirrored.size()), 1);
   state.editLatch = 0;
   endModes(state);
+  if (n < 2) return;
+  // Vertex i-1 is reflected across the vertical line through the last
+  // vertex, each new vertex placed from the one appended before it. The
+  // list first grows by n-1 records in one step (copies of vertices 0 to
+  // n-2, mode 1: stored as given), which are then overwritten with the
+  // reflections; vertices 0 to n-1 stay as they were, so every reflection
+  // reads originals. Nothing changes when the larger list cannot be had.
+  kestrum::ADDVERTICES(shape, shape.vertices, n - 1, 1);
+  if (shape.vertexCount != 2 * n - 1) {
+    reportOutOfMemory(state);
+    return;
+  }
+  kestrum::Vertex* v = shape.vertices;
+  kestrum::Vertex last = v[n - 1];
+  for (int32_t i = n - 1, out = n; i >= 1; --i, ++out) {
+    last = kestrum::Vertex(last.x - v[i - 1].x + v[i].x, v[i - 1].y, v[i].colour, 0);
+    v[out] = last;
+  }
 }
 
 void removeVertex(EditorState& state) {
   state.editLatch = 0;
+  const int32_t before = state.workingPolygon.vertexCount;
   kestrum::REMOVEVERTEX(state.workingPolygon, state.selectedVertex);
+  if (state.workingPolygon.vertexCount == before && before > 0 && state.selectedVertex >= 0) {
+    reportOutOfMemory(state);  // the shape and the selection stay
+    endModes(state);
+    return;
+  }
   if (--state.selectedVertex < 0) state.selectedVertex = state.workingPolygon.vertexCount - 1;
   endModes(state);
 }

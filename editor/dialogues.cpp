@@ -7,6 +7,7 @@
 #include "backdrop.h"
 #include "device/device.h"
 #include "device/scancodes.h"
+#include "messages.h"
 #include "raster/console.h"
 #include "raster/draw.h"
 #include "shape_files.h"
@@ -17,7 +18,8 @@ namespace {
 namespace scan = device::scan;
 
 constexpr size_t kMaxAnswer = 4096;
-constexpr double kMessageFrames = 360.0;
+// Line prompts start in text cell row 14, column 1 (cells count from 1), whose
+// top-left pixel is (0, 104).
 constexpr int kPromptRow = 14;
 constexpr int kPromptColumn = 1;
 
@@ -50,19 +52,17 @@ std::string readPromptLine(EditorState& state, const std::string& prompt) {
   }
 }
 
-void setMessage(EditorState& state, std::string text) {
-  state.messageText = std::move(text);
-  state.messageFrames = kMessageFrames;
-}
-
 // Saves the working shape and reports the outcome in the message line. The
 // working file becomes the name only when the save succeeded.
 void saveWorkingShape(EditorState& state, const std::string& name) {
-  if (SAVE_POLYGON(name, state.workingPolygon)) {
+  const SaveResult result = saveShapeFile(name, state.workingPolygon);
+  if (result.saved) {
     state.workingFile = name;
-    setMessage(state, "Polyline saved in " + name);
+    showMessage(state, "Polyline saved in " + name);
+  } else if (!result.keptCopy.empty()) {
+    showMessage(state, "Could not save " + name + "; its old content is in " + result.keptCopy);
   } else {
-    setMessage(state, "Could not save " + name);
+    showMessage(state, "Could not save " + name);
   }
 }
 
@@ -117,7 +117,10 @@ void loadCompareCommand(EditorState& state) {
   openPrompt(state);
   state.typedFileName.clear();
   state.typedFileName = answerItem(readPromptLine(state, "Please enter file to load (secondary shape): "));
-  if (!state.typedFileName.empty()) LOAD_POLYGON(state.typedFileName, state.comparePolygon);
+  if (!state.typedFileName.empty() &&
+      loadShapeFile(state.typedFileName, state.comparePolygon) == LoadOutcome::noMemory) {
+    reportOutOfMemory(state);
+  }
   state.typedFileName.clear();
 }
 
@@ -127,13 +130,21 @@ void loadPolylineCommand(EditorState& state) {
   state.typedFileName.clear();
   state.typedFileName = answerItem(readPromptLine(state, "Please enter file to load: "));
   if (state.typedFileName.empty()) return;
-  state.workingPolygon.angle = 0.0;
-  state.workingPolygon.scale = 1.0;
+  kestrum::Polygon& shape = state.workingPolygon;
+  const double angle = shape.angle, scale = shape.scale;
+  shape.angle = 0.0;
+  shape.scale = 1.0;
   // A name that finds no file leaves the shape as it is; it still becomes the
-  // working file, so a later save creates it.
-  LOAD_POLYGON(state.typedFileName, state.workingPolygon);
+  // working file, so a later save creates it. A file too large for memory
+  // changes nothing at all, the view included.
+  if (loadShapeFile(state.typedFileName, shape) == LoadOutcome::noMemory) {
+    shape.angle = angle;
+    shape.scale = scale;
+    reportOutOfMemory(state);
+    return;
+  }
   state.workingFile = state.typedFileName;
-  setMessage(state, "Loaded file " + state.typedFileName);
+  showMessage(state, "Loaded file " + state.typedFileName);
 }
 
 void saveAsCommand(EditorState& state) {

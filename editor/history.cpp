@@ -1,9 +1,11 @@
 #include "history.h"
 
+#include <cstring>
 #include <utility>
 
 #include "device/device.h"
 #include "device/scancodes.h"
+#include "messages.h"
 
 namespace vexlo {
 namespace {
@@ -38,53 +40,96 @@ bool clicked(const EditorState& state, int icon) { return state.mouseButtons == 
 
 }  // namespace
 
-void copyShape(const kestrum::Polygon& from, kestrum::Polygon& to) {
-  if (&from == &to) return;
-  kestrum::CLEARVERTICES(to);
+bool copyShape(const kestrum::Polygon& from, kestrum::Polygon& to) {
+  if (&from == &to) return true;
+  // Mode 1: the copy is exact whatever the destination's angle.
+  kestrum::Polygon copy;
+  kestrum::ADDVERTICES(copy, from.vertices, from.vertexCount, 1);
+  if (copy.vertexCount != from.vertexCount) return false;
+  std::swap(to.vertices, copy.vertices);
+  std::swap(to.vertexCount, copy.vertexCount);
   to.angle = from.angle;
   to.scale = from.scale;
-  // Mode 1: the copy is exact whatever the destination's angle.
-  kestrum::ADDVERTICES(to, from.vertices, from.vertexCount, 1);
   to.x = from.x;
   to.y = from.y;
+  return true;
 }
+
+namespace {
+
+bool sameShape(const kestrum::Polygon& a, const kestrum::Polygon& b) {
+  return a.vertexCount == b.vertexCount && a.angle == b.angle && a.scale == b.scale && a.x == b.x && a.y == b.y &&
+         (a.vertexCount == 0 ||
+          std::memcmp(a.vertices, b.vertices, sizeof(kestrum::Vertex) * static_cast<size_t>(a.vertexCount)) == 0);
+}
+
+// Shows the snapshot in slot `to` as the working shape, the cursor having
+// stood on slot `from`. When memory is short for a copy beside the working
+// shape, and the working shape is what slot `from` holds, its own list goes
+// first: the slot keeps that state. False, with the working shape as it
+// was, when even then there is no memory.
+bool showSnapshot(EditorState& state, int32_t from, int32_t to) {
+  kestrum::Polygon& working = state.workingPolygon;
+  if (copyShape(state.historySlots[to], working)) return true;
+  if (!sameShape(working, state.historySlots[from])) return false;
+  kestrum::CLEARVERTICES(working);
+  if (copyShape(state.historySlots[to], working)) return true;
+  copyShape(state.historySlots[from], working);  // into the memory just given up
+  return false;
+}
+
+}  // namespace
 
 void runUndoRedo(EditorState& state) {
   const bool alt = device::keyHeld(scan::kAlt);
   const bool undo = (alt && device::keyHeld(scan::kU)) || clicked(state, kUndoIcon);
   if (undo && state.toggleLatch == 1 && state.historyCount > 0) {
     state.toggleLatch = 0;
-    if (state.historyCursor < state.historyCount) ++state.historyCursor;
+    const int32_t from = state.historyCursor;
+    const int32_t to = from < state.historyCount ? from + 1 : from;
     // Also when the cursor stays at the oldest snapshot: it is shown again.
-    copyShape(state.historySlots[state.historyCursor], state.workingPolygon);
-    lowerSelection(state);
+    if (showSnapshot(state, from, to)) {
+      state.historyCursor = to;
+      lowerSelection(state);
+    } else {
+      reportOutOfMemory(state);
+    }
   }
   const bool redo = (alt && device::keyHeld(scan::kR)) || clicked(state, kRedoIcon);
   if (redo && state.toggleLatch == 1) {
     state.toggleLatch = 0;
     if (state.historyCursor > 1) {
-      --state.historyCursor;
-      copyShape(state.historySlots[state.historyCursor], state.workingPolygon);
-      lowerSelection(state);
+      if (showSnapshot(state, state.historyCursor, state.historyCursor - 1)) {
+        --state.historyCursor;
+        lowerSelection(state);
+      } else {
+        reportOutOfMemory(state);
+      }
     }
   }
 }
 
 void recordHistory(EditorState& state) {
   if (state.historyPending != 1 || device::keyHeld(scan::kAlt)) return;
+  state.historyPending = 0;
+  // The copy comes first: without memory for it the history stays whole.
+  kestrum::Polygon snapshot;
+  if (!copyShape(state.workingPolygon, snapshot)) {
+    reportOutOfMemory(state);
+    return;
+  }
   auto& slots = state.historySlots;
   if (state.historyCount < kCapacity) ++state.historyCount;
   // Make room at the cursor; with a full history the oldest snapshot goes.
   if (state.historyCursor < kCapacity && state.historyCount > state.historyCursor) {
     for (int32_t k = state.historyCount; k >= state.historyCursor + 1; --k) moveSnapshot(slots[k - 1], slots[k]);
   }
-  copyShape(state.workingPolygon, slots[state.historyCursor]);
+  moveSnapshot(snapshot, slots[state.historyCursor]);
   state.historyCount = state.historyCount - state.historyCursor + 1;
   // The new snapshot becomes slot 1; the states redo could have reached go.
   if (state.historyCursor > 1) {
     for (int32_t k = 1; k <= state.historyCount; ++k) moveSnapshot(slots[k + state.historyCursor - 1], slots[k]);
   }
-  state.historyPending = 0;
   state.historyCursor = 1;
 }
 

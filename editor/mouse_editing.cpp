@@ -4,6 +4,7 @@
 
 #include "device/device.h"
 #include "device/scancodes.h"
+#include "messages.h"
 #include "raster/draw.h"
 
 namespace vexlo {
@@ -12,6 +13,9 @@ namespace {
 constexpr double kAlphaStep = 0.28;
 constexpr int kLeftButton = 1;
 constexpr int kRightButton = 2;
+// A hover value past every icon: adding and dragging wait until the button
+// is released (the panel's hover test sets it afresh after that).
+constexpr int kNoEditingIcon = 28;
 
 struct LocalPoint {
   double x;
@@ -80,8 +84,16 @@ void addDragAndMove(EditorState& state) {
   // The palette strip is for picking colours: a left click there never edits.
   if (state.mouseButtons == kLeftButton && state.pickX < 627) {
     if (state.editLatch == 1) {
+      const int32_t before = shape.vertexCount;
       kestrum::ADDVERTEX(shape, p.x, p.y, state.selectedColour, state.penUpNext, 0);
       state.editLatch = 0;
+      if (shape.vertexCount == before) {
+        // No memory for the new vertex: nothing changes, and holding the
+        // button must not drag the selected vertex instead.
+        reportOutOfMemory(state);
+        state.hoveredIcon = kNoEditingIcon;
+        return;
+      }
       state.selectedVertex = shape.vertexCount - 1;
     }
     if (selectionExists(state)) {
@@ -101,7 +113,9 @@ void insertClick(EditorState& state) {
   state.editLatch = 0;
   state.insertMode = 0;
   const LocalPoint p = localPoint(state, state.pickX, state.pickY);
+  const int32_t before = state.workingPolygon.vertexCount;
   kestrum::INSERTVERTEX(state.workingPolygon, state.selectedVertex, p.x, p.y, state.selectedColour, 0);
+  if (state.workingPolygon.vertexCount == before && state.selectedVertex >= 0) reportOutOfMemory(state);
 }
 
 void shiftCentreClick(EditorState& state) {
@@ -115,7 +129,7 @@ void shiftCentreClick(EditorState& state) {
     shape.vertices[i].x -= d.x;
     shape.vertices[i].y -= d.y;
   }
-  state.hoveredIcon = 28;  // no adding or dragging until the button is released
+  state.hoveredIcon = kNoEditingIcon;
 }
 
 }  // namespace vexlo

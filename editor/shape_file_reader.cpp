@@ -23,9 +23,9 @@
 //     So "1.5x" is 1.5, "12abc" is 12, ".5" is 0.5, "0x1F" is 0 and "+3" is 3;
 //   - based numbers take no sign and no prefix beyond their marker: "&H",
 //     "&", "&8", "&H-1" and "-&H1" are no number; "&HFG" is 15;
-//   - "inf", "nan" (any case, optionally signed, anything after them
-//     ignored) are what the writer writes for infinities and NaNs: into a
-//     double they give that value, into a colour or flag 0;
+//   - words are no number, whatever they start with: "inf", "nan",
+//     "Info", "infinity" and "-nan(1)" all give 0 (the writer writes
+//     infinities and NaNs as such words, and they read back as 0);
 //   - an empty item or one that is no number gives 0.
 // Into a double: the nearest double to the value, whatever its form or
 // length (whole numbers of up to 18 characters are thereby exact where the
@@ -48,6 +48,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 #include <system_error>
 #include <vector>
 
@@ -87,25 +88,21 @@ struct Item {
   uint8_t marks;
 };
 
-// "inf" or "nan" in any case at p: the value they stand for.
-bool readNonFinite(const char* p, const char* end, double& value) {
-  if (end - p < 3) return false;
-  const char a = static_cast<char>(p[0] | 0x20), b = static_cast<char>(p[1] | 0x20),
-             c = static_cast<char>(p[2] | 0x20);
-  if (a == 'i' && b == 'n' && c == 'f') {
-    value = std::numeric_limits<double>::infinity();
-    return true;
-  }
-  if (a == 'n' && b == 'a' && c == 'n') {
-    value = std::numeric_limits<double>::quiet_NaN();
-    return true;
-  }
-  return false;
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether a decimal number (after its sign, if any) can start at p: a digit,
+// or a point followed by a digit. std::from_chars would also take the words
+// "inf", "infinity" and "nan", which are no number here.
+bool startsDecimal(const char* p, const char* end) {
+  if (p == end) return false;
+  if (isDigit(*p)) return true;
+  return *p == '.' && end - p > 1 && isDigit(p[1]);
 }
 
 // An unsigned decimal fraction or whole number at [p, end), exponent marks
 // e/E only: false when it is no number, else its nearest double.
 bool readUnsignedDecimal(const char* p, const char* end, double& value) {
+  if (!startsDecimal(p, end)) return false;
   const std::from_chars_result r = std::from_chars(p, end, value, std::chars_format::general);
   if (r.ec == std::errc()) return true;
   if (r.ec != std::errc::result_out_of_range) return false;
@@ -221,7 +218,7 @@ double toDouble(const Item& item) {
   bool negative;
   if (!takeSign(p, item.end, negative)) return 0.0;
   double value;
-  if (!readNonFinite(p, item.end, value) && !readDecimalMagnitude(p, item.end, item.marks, value)) return 0.0;
+  if (!readDecimalMagnitude(p, item.end, item.marks, value)) return 0.0;
   return negative ? -value : value;
 }
 
@@ -239,8 +236,6 @@ uint32_t toWord(const Item& item) {
   if (*p == '&') return basedToWord(p + 1, item.end);
   bool negative;
   if (!takeSign(p, item.end, negative)) return 0;
-  double nonFinite;
-  if (readNonFinite(p, item.end, nonFinite)) return 0;
   if (item.marks & kFractionMark) {
     double magnitude;
     if (!readDecimalMagnitude(p, item.end, item.marks, magnitude)) return 0;
@@ -289,8 +284,12 @@ class Scanner {
 
   // Whether anything but blanks, tabs and line ends is left. content_ keeps
   // where the last look found something, so the input is looked at once
-  // however many blank lines lie between records.
-  bool contentLeft() {
+  // however many blank lines lie between records. A run of blanks and line
+  // ends longer than half the buffer is not kept whole: see collapseBlankRun.
+  // zeroRecords tells how many records of zeros the run stood for; they come
+  // before the next record read, and only when this returns true.
+  bool contentLeft(uint64_t& zeroRecords) {
+    zeroRecords = 0;
     size_t i = content_ > pos_ ? content_ : pos_;
     for (;;) {
       while (i < end_ && isBlankOrLineEnd(data_[i])) ++i;
@@ -298,6 +297,7 @@ class Scanner {
         content_ = i;
         return true;
       }
+      if (source_ != nullptr && i - pos_ >= capacity_ / 2) i = collapseBlankRun(i, zeroRecords);
       const size_t ahead = i - pos_;
       if (!refill(ahead + 1)) return false;
       i = pos_ + ahead;
@@ -309,9 +309,13 @@ class Scanner {
     const char* end = data_ + end_;
     const char* limit = end - p > static_cast<ptrdiff_t>(kMaxItem) ? p + kMaxItem : end;
     // Most numbers are plain decimals that std::from_chars takes whole, up to
-    // the separator; anything else goes the long way.
-    double value;
-    const std::from_chars_result r = std::from_chars(p, limit, value, std::chars_format::general);
+    // the separator; anything else goes the long way. A number starts with a
+    // digit (after a minus, if any): that keeps words such as "inf" and
+    // "nan", which std::from_chars reads as numbers, out of this path.
+    double value = 0.0;
+    const char* digits = p < limit && *p == '-' ? p + 1 : p;
+    std::from_chars_result r{p, std::errc::invalid_argument};
+    if (digits < limit && isDigit(*digits)) r = std::from_chars(p, limit, value, std::chars_format::general);
     const char* q = r.ptr;
     if (r.ec != std::errc() || (q < end && !(classOf(*q) & kEndsItem))) {
       const Item item = scanItem(p, limit);
@@ -348,6 +352,34 @@ class Scanner {
  private:
   static constexpr size_t kBufferBytes = 64 * 1024;
 
+  // [pos_, i) holds only blanks, tabs and line ends, at the start of a
+  // record. Reading them skips the blanks and makes each line end (CR LF, LF
+  // or CR) end one empty item, which gives 0; so every four line ends are a
+  // record of zeros. Those are counted into zeroRecords, the rest stay as
+  // single LFs at the end of the run, and the bytes before them are given
+  // up. A CR at the very end stays as it is: an LF may follow it. Returns
+  // the run's new end.
+  size_t collapseBlankRun(size_t i, uint64_t& zeroRecords) {
+    const size_t j = data_[i - 1] == '\r' ? i - 1 : i;
+    uint64_t lineEnds = 0;
+    for (size_t k = pos_; k < j; ++k) {
+      if (data_[k] == '\n') {
+        ++lineEnds;
+      } else if (data_[k] == '\r') {
+        ++lineEnds;
+        if (k + 1 < j && data_[k + 1] == '\n') ++k;
+      }
+    }
+    zeroRecords += lineEnds / 4;
+    const size_t left = static_cast<size_t>(lineEnds % 4);
+    // The run holds at least one byte per line end, so the LFs fit.
+    char* buffer = own_.get();
+    for (size_t k = j - left; k < j; ++k) buffer[k] = '\n';
+    pos_ = j - left;
+    content_ = 0;
+    return i;
+  }
+
   void skipBlanks() {
     for (;;) {
       while (pos_ < end_ && isBlank(data_[pos_])) ++pos_;
@@ -380,22 +412,15 @@ class Scanner {
   }
 
   // Makes at least n bytes from pos_ on available, unless the input ends
-  // first, keeping them all. False when fewer than n are left.
+  // first, keeping them all. False when fewer than n are left. n never
+  // exceeds the buffer: an item with the byte after it is at most 68 bytes,
+  // and contentLeft collapses blank runs at half the buffer.
   bool refill(size_t n) {
     if (end_ - pos_ >= n) return true;
-    if (source_ == nullptr || ended_) return false;
+    if (source_ == nullptr || ended_ || n > capacity_) return false;
     char* buffer = own_.get();
     const size_t kept = end_ - pos_;
-    if (n > capacity_) {  // only for very long runs of blanks and line ends
-      const size_t larger = std::max(capacity_ * 2, n);
-      auto grown = std::make_unique_for_overwrite<char[]>(larger);
-      std::memcpy(grown.get(), buffer + pos_, kept);
-      own_ = std::move(grown);
-      capacity_ = larger;
-      buffer = own_.get();
-    } else if (pos_ > 0) {
-      std::memmove(buffer, buffer + pos_, kept);
-    }
+    if (pos_ > 0) std::memmove(buffer, buffer + pos_, kept);
     content_ = content_ >= pos_ ? content_ - pos_ : 0;
     pos_ = 0;
     end_ = kept;
@@ -424,7 +449,9 @@ class Scanner {
 };
 
 void readAllRecords(Scanner& scanner, std::vector<Vertex>& records) {
-  while (scanner.contentLeft()) {
+  uint64_t zeroRecords = 0;
+  while (scanner.contentLeft(zeroRecords)) {
+    if (zeroRecords > 0) records.insert(records.end(), static_cast<size_t>(zeroRecords), Vertex(0.0, 0.0, 0, 0));
     const double x = scanner.nextDouble();
     const double y = scanner.nextDouble();
     const uint32_t colour = scanner.nextWord();
@@ -433,26 +460,33 @@ void readAllRecords(Scanner& scanner, std::vector<Vertex>& records) {
   }
 }
 
-// A saved record takes at least 14 bytes; most take far more. Reserving only
-// claims address space, and the vector still grows if needed.
-size_t recordsAtMost(size_t bytes) { return bytes / 14 + 1; }
+// A saved record takes at least 14 bytes; most take far more. The list is
+// sized for that many records, up to a bound, and grows if needed: a file of
+// blanks would otherwise claim memory for records it does not hold.
+size_t recordsToReserve(size_t bytes) { return std::min(bytes / 14 + 1, size_t{1} << 20); }
 
 }  // namespace
 
 std::vector<Vertex> parseRecords(std::string_view bytes) {
   std::vector<Vertex> records;
-  records.reserve(recordsAtMost(bytes.size()));
+  records.reserve(recordsToReserve(bytes.size()));
   Scanner scanner(bytes);
   readAllRecords(scanner, records);
   return records;
 }
 
-bool readRecords(const ByteSource& source, size_t sizeHint, std::vector<Vertex>& records) {
+ReadOutcome readRecords(const ByteSource& source, size_t sizeHint, std::vector<Vertex>& records) {
   records.clear();
-  records.reserve(recordsAtMost(sizeHint));
-  Scanner scanner(source, sizeHint);
-  readAllRecords(scanner, records);
-  return !scanner.failed();
+  // Memory runs out here, if anywhere: the caller hears of it as an outcome.
+  try {
+    records.reserve(recordsToReserve(sizeHint));
+    Scanner scanner(source, sizeHint);
+    readAllRecords(scanner, records);
+    return scanner.failed() ? ReadOutcome::failed : ReadOutcome::read;
+  } catch (const std::bad_alloc&) {
+    std::vector<Vertex>().swap(records);
+    return ReadOutcome::noMemory;
+  }
 }
 
 }  // namespace vexlo::shape_file

@@ -26,10 +26,17 @@ std::vector<kestrum::Vertex> parseRecords(std::string_view bytes);
 // many bytes it wrote, 0 at the end of the input, or -1 on a read error.
 using ByteSource = std::function<ptrdiff_t(char* into, size_t most)>;
 
+enum class ReadOutcome {
+  read,      // every byte of the source was read
+  failed,    // the source reported an error; records hold what was read before it
+  noMemory,  // the records did not fit in memory; records are empty
+};
+
 // parseRecords over bytes taken from source a piece at a time, into records
 // (emptied first; sizeHint, the expected byte count, only sizes the list).
-// False when the source reported an error; records then hold what was read.
-bool readRecords(const ByteSource& source, size_t sizeHint, std::vector<kestrum::Vertex>& records);
+// The source is read through a buffer of at most 64 KiB, however long its
+// runs of blanks and line ends are.
+ReadOutcome readRecords(const ByteSource& source, size_t sizeHint, std::vector<kestrum::Vertex>& records);
 
 // The bytes of a shape file, owned; not zero-filled before formatting.
 struct FileText {
@@ -46,7 +53,8 @@ FileText formatRecords(kestrum::Vertex* vertices, int32_t count);
 using ByteSink = std::function<bool(const char* bytes, size_t size)>;
 
 // formatRecords handed to sink a piece at a time; stops at the first
-// failure and returns false. count <= 0 hands over nothing.
+// failure and returns false (also when its small buffer cannot be had).
+// count <= 0 hands over nothing.
 bool writeRecords(kestrum::Vertex* vertices, int32_t count, const ByteSink& sink);
 
 }  // namespace vexlo::shape_file

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstddef>
 #include <memory>
+#include <new>
 
 #include "shape_file_text.h"
 
@@ -89,7 +90,8 @@ bool writeRecords(Vertex* vertices, int32_t count, const ByteSink& sink) {
   std::unique_ptr<char[]> buffer;
   for (int32_t done = 0; done < count;) {
     const size_t n = std::min(kRecordsPerPiece, static_cast<size_t>(count - done));
-    if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(n * kMaxRecordBytes);
+    if (!buffer) buffer.reset(new (std::nothrow) char[n * kMaxRecordBytes]);
+    if (!buffer) return false;
     char* end = formatRun(buffer.get(), vertices + done, n);
     if (!sink(buffer.get(), static_cast<size_t>(end - buffer.get()))) return false;
     done += static_cast<int32_t>(n);

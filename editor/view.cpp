@@ -86,10 +86,11 @@ void scanVertexSnap(EditorState& state) {
   const kestrum::Polygon& shape = state.workingPolygon;
   if (state.snapToVertex != 1 || shape.vertexCount <= 0) return;
   // One world copy for the whole scan: the same numbers, vertex by vertex,
-  // as READVERTEXREALPOSITION gives, without recomputing the rotation.
+  // as READVERTEXREALPOSITION gives, without recomputing the rotation. When
+  // memory is short, each vertex is placed alone instead.
   const std::unique_ptr<kestrum::Vertex[]> world(kestrum::APPLYTRANSFORMATION(shape));
   for (int32_t i = 0; i < shape.vertexCount; ++i) {
-    const kestrum::Vertex& w = world[i];
+    const kestrum::Vertex w = world ? world[i] : kestrum::READVERTEXREALPOSITION(shape, i);
     if (std::fabs(state.mouseX - w.x) < kCatchDistance && std::fabs(state.mouseY - w.y) < kCatchDistance) {
       raster::drawCircle(nullptr, static_cast<float>(w.x), static_cast<float>(w.y), 4.0f, kCatchColour);
       state.pickX = w.x;

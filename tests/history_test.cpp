@@ -213,7 +213,7 @@ TEST(CopyShape, CopiesTheListAndPlacementExactlyWhateverTheAngle) {
   kestrum::ADDVERTEX(from, 1e-300, 7, 0, 0, 1);
   to.angle = -1.0;
   kestrum::ADDVERTEX(to, 9, 9, 9, 9, 1);
-  vexlo::copyShape(from, to);
+  ASSERT_TRUE(vexlo::copyShape(from, to));
   ASSERT_EQ(to.vertexCount, 2);
   EXPECT_NE(to.vertices, from.vertices);
   EXPECT_EQ(to.vertices[0].x, 1.25);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace vexlo_test {
@@ -17,6 +18,16 @@ inline std::string printfDouble(double v) {
   if (e != std::string::npos && s.size() - (e + 2) < 3) s.insert(e + 2, 3 - (s.size() - (e + 2)), '0');
   if (s[0] != '-') s.insert(0, " ");
   return s;
+}
+
+// What a shape file's reader should make of a coordinate printed by
+// printfDouble: strtod's value for a number, and 0 for the words printf
+// writes for infinities and NaNs ("inf", "-nan"), which are no number there.
+inline double readBackOracle(const std::string& printed) {
+  size_t at = printed.find_first_not_of(' ');
+  if (at < printed.size() && printed[at] == '-') ++at;
+  if (at >= printed.size() || printed[at] < '0' || printed[at] > '9') return 0.0;
+  return std::strtod(printed.c_str(), nullptr);
 }
 
 }  // namespace vexlo_test

@@ -1,13 +1,16 @@
 // Shape files: the bytes the writer produces, the numbers the reader takes,
 // loading and saving through the file system, and the failures of both.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cfloat>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -15,13 +18,16 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <map>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "allocation_probe.h"
 #include "kestrum/kestrum.h"
 #include "shape_file_text.h"
 #include "shape_file_oracle.h"
@@ -33,7 +39,10 @@ using kestrum::Vertex;
 
 namespace {
 
+constexpr uid_t kNobody = 65534;  // the unprivileged user and group tests run as when they start as root
+
 using vexlo_test::printfDouble;
+using vexlo_test::readBackOracle;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -101,7 +110,7 @@ std::vector<Vertex> streamed(const std::string& bytes, size_t piece, bool* ok = 
     return static_cast<ptrdiff_t>(n);
   };
   std::vector<Vertex> records;
-  const bool read = vexlo::shape_file::readRecords(source, bytes.size(), records);
+  const bool read = vexlo::shape_file::readRecords(source, bytes.size(), records) == vexlo::shape_file::ReadOutcome::read;
   if (ok != nullptr) *ok = read;
   return records;
 }
@@ -495,6 +504,245 @@ TEST_F(ShapeFilesTest, ReadOnlyFolderOrFileIsNotWritten) {
   EXPECT_EQ(listing(), before);
 }
 
+// ---- Saving files that a rename would change ------------------------------------
+
+// Runs check as a user who is not root: in a child process that gives up
+// root when the test runs as root (permission bits and owners matter only
+// then), or right here otherwise. Returns what check found wrong.
+std::string asUnprivilegedUser(const std::function<std::string()>& check) {
+  if (::geteuid() != 0) return check();
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child < 0) return "fork failed";
+  if (child == 0) {
+    std::string problem;
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+      problem = "could not give up root";
+    } else {
+      problem = check();
+    }
+    if (!problem.empty()) std::fprintf(stderr, "%s\n", problem.c_str());
+    std::fflush(nullptr);
+    ::_exit(problem.empty() ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "" : "the unprivileged check failed (see above)";
+}
+
+std::string bytesOf(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::string namesIn(const fs::path& folder) {
+  std::string names;
+  for (const auto& entry : fs::directory_iterator(folder)) names += entry.path().filename().string() + " ";
+  return names;
+}
+
+TEST_F(ShapeFilesTest, SavingKeepsTheFileWhatItWas) {
+  // Three files that replacing by rename would change: one in a folder the
+  // user may not write (the rename cannot be done), one that belongs to
+  // another user (the new file would be the saver's), and one with a second
+  // name (the other name would keep the old bytes). Each is written in place.
+  const bool root = ::geteuid() == 0;
+  const fs::path locked = dir_ / "locked", shared = dir_ / "shared", spare = dir_ / "spare";
+  fs::create_directories(locked);
+  fs::create_directories(shared);
+  fs::create_directories(spare);  // where the copy of the old bytes may go
+  writeFile("locked/mine.txt", "old locked");
+  writeFile("shared/theirs.txt", "old shared");
+  writeFile("shared/linked.txt", "old linked");
+  fs::create_hard_link(shared / "linked.txt", shared / "other-name.txt");
+  if (root) {
+    // Root prepares what another user would find: a folder of root's with a
+    // file the user may write, and a file of root's in a folder open to all.
+    ASSERT_EQ(::chown(path("locked/mine.txt").c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chown(path("shared/linked.txt").c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chown(spare.c_str(), kNobody, kNobody), 0);
+    fs::permissions(dir_, fs::perms(0755));
+    fs::permissions(locked, fs::perms(0755));
+    fs::permissions(shared, fs::perms(0777));
+    fs::permissions(path("shared/theirs.txt"), fs::perms(0666));
+  } else {
+    fs::permissions(locked, fs::perms(0555));
+  }
+  Polygon shape = shapeOf(kTwoVertices);
+  const std::string expected = formatted(kTwoVertices);
+  const std::string problem = asUnprivilegedUser([&]() -> std::string {
+    ::setenv("TMPDIR", spare.c_str(), 1);
+    if (!vexlo::SAVE_POLYGON((locked / "mine.txt").string(), shape)) return "the file in the locked folder was not saved";
+    if (!vexlo::SAVE_POLYGON((shared / "linked.txt").string(), shape)) return "the linked file was not saved";
+    if (root && !vexlo::SAVE_POLYGON((shared / "theirs.txt").string(), shape)) return "the shared file was not saved";
+    return "";
+  });
+  EXPECT_EQ(problem, "");
+  EXPECT_EQ(bytesOf(locked / "mine.txt"), expected);
+  EXPECT_EQ(bytesOf(shared / "linked.txt"), expected);
+  EXPECT_EQ(bytesOf(shared / "other-name.txt"), expected);
+  EXPECT_EQ(fs::hard_link_count(shared / "linked.txt"), 2u);
+  if (root) {
+    EXPECT_EQ(bytesOf(shared / "theirs.txt"), expected);
+    struct stat st;
+    ASSERT_EQ(::stat(path("shared/theirs.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);  // still root's
+    EXPECT_EQ(st.st_gid, 0u);
+  }
+  // No copy of old bytes and no temporary file is left anywhere.
+  EXPECT_EQ(namesIn(locked), "mine.txt ");
+  EXPECT_EQ(namesIn(spare), "");
+  EXPECT_EQ(namesIn(shared).size(), std::string("theirs.txt linked.txt other-name.txt ").size());
+}
+
+TEST_F(ShapeFilesTest, AFailedWriteInPlacePutsTheOldBytesBack) {
+  const fs::path locked = dir_ / "locked", spare = dir_ / "spare";
+  fs::create_directories(locked);
+  fs::create_directories(spare);
+  const std::string old = formatted(randomVertices(300, 0x5EED0006, true));  // a few KiB
+  writeFile("locked/shape.txt", old);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(path("locked/shape.txt").c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chown(spare.c_str(), kNobody, kNobody), 0);
+    fs::permissions(dir_, fs::perms(0755));
+  } else {
+    fs::permissions(locked, fs::perms(0555));
+  }
+  Polygon shape = shapeOf(randomVertices(5000, 0x5EED0007, true));  // far over the limit below
+  std::string message;
+  const std::string problem = asUnprivilegedUser([&]() -> std::string {
+    ::setenv("TMPDIR", spare.c_str(), 1);
+    FileSizeLimit limit(old.size() + 1000);  // room for the copy of the old bytes, not for the new ones
+    if (!limit.active()) return "no file size limit";
+    const vexlo::SaveResult result = vexlo::saveShapeFile((locked / "shape.txt").string(), shape);
+    if (result.saved) return "the save says it was done";
+    if (!result.keptCopy.empty()) return "the old bytes were not put back: " + result.keptCopy;
+    return "";
+  });
+  EXPECT_EQ(problem, "");
+  EXPECT_TRUE(bytesOf(locked / "shape.txt") == old);
+  EXPECT_EQ(namesIn(locked), "shape.txt ");
+  EXPECT_EQ(namesIn(spare), "");
+}
+
+// ---- Saving interrupted -----------------------------------------------------------
+
+// Starts saving shape as name in a child process and kills it (SIGKILL,
+// which it cannot catch) after the given time; a negative time lets it finish.
+void saveAndKillAfter(const std::string& name, Polygon& shape, std::chrono::microseconds after) {
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    vexlo::SAVE_POLYGON(name, shape);
+    ::_exit(0);
+  }
+  if (after.count() >= 0) {
+    std::this_thread::sleep_for(after);
+    ::kill(child, SIGKILL);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+}
+
+TEST_F(ShapeFilesTest, ASaveKilledAtAnyPointLeavesTheOldBytesOrTheNew) {
+  Polygon shape = shapeOf(randomVertices(100000, 0x5EED0008, true));  // about 5 MB of text
+  const std::string newBytes = formatted(std::vector<Vertex>(shape.vertices, shape.vertices + shape.vertexCount));
+  const std::string oldBytes = formatted(randomVertices(1000, 0x5EED0009, true));
+  // How long a whole save takes here, so that the kills fall all over it.
+  writeFile("timed.txt", oldBytes);
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(vexlo::SAVE_POLYGON(path("timed.txt"), shape));
+  const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+  fs::remove(path("timed.txt"));
+
+  // The file replaced by rename, and a file with a second name, written in
+  // place: after a kill the first holds the old or the new bytes, whole;
+  // the second too, or else a copy of its old bytes stands beside it.
+  fs::create_directories(dir_ / "linked");
+  constexpr int kKills = 24;
+  int oldSeen = 0, newSeen = 0;
+  for (int k = 0; k <= kKills; ++k) {
+    // Kills from the start to a little past the time a save took; the last
+    // save runs to its end.
+    const std::chrono::microseconds after = k == kKills ? std::chrono::microseconds(-1) : whole * k * 5 / (4 * kKills);
+    writeFile("shape.txt", oldBytes);
+    saveAndKillAfter(path("shape.txt"), shape, after);
+    const std::string bytes = readFile("shape.txt");
+    ASSERT_TRUE(bytes == oldBytes || bytes == newBytes) << "killed after " << after.count() << " us: "
+                                                        << bytes.size() << " bytes";
+    (bytes == oldBytes ? oldSeen : newSeen) += 1;
+
+    for (const auto& entry : fs::directory_iterator(dir_ / "linked")) fs::remove(entry.path());
+    writeFile("linked/shape.txt", oldBytes);
+    fs::create_hard_link(dir_ / "linked/shape.txt", dir_ / "linked/second.txt");
+    saveAndKillAfter(path("linked/shape.txt"), shape, after);
+    const std::string inPlace = readFile("linked/shape.txt");
+    if (inPlace != oldBytes && inPlace != newBytes) {
+      bool copyKept = false;
+      for (const auto& entry : fs::directory_iterator(dir_ / "linked")) {
+        copyKept = copyKept || (entry.path().extension() == ".old" && bytesOf(entry.path()) == oldBytes);
+      }
+      ASSERT_TRUE(copyKept) << "killed after " << after.count() << " us: the old bytes are lost";
+    }
+  }
+  // The first kills came before the new bytes took the old ones' place;
+  // the save left alone put them there.
+  EXPECT_GT(oldSeen, 0);
+  EXPECT_GT(newSeen, 0);
+}
+
+TEST(ShapeFileReader, LongBlankRunsStreamThroughTheSmallBuffer) {
+  // One record, then 256 MB of blanks, handed over by a source that makes
+  // them as it goes: the reader keeps no more of them than its buffer.
+  const std::string record = " 1\r\n 2\r\n3\r\n 4\r\n";
+  const size_t blanks = size_t{256} << 20;
+  size_t at = 0;
+  const vexlo::shape_file::ByteSource source = [&](char* into, size_t most) -> ptrdiff_t {
+    const size_t total = record.size() + blanks;
+    const size_t n = std::min(most, total - at);
+    for (size_t i = 0; i < n; ++i) into[i] = at + i < record.size() ? record[at + i] : (i % 7 == 3 ? '\t' : ' ');
+    at += n;
+    return static_cast<ptrdiff_t>(n);
+  };
+  std::vector<Vertex> records;
+  allocation_probe::resetLargest();
+  ASSERT_EQ(vexlo::shape_file::readRecords(source, record.size() + blanks, records),
+            vexlo::shape_file::ReadOutcome::read);
+  EXPECT_LT(allocation_probe::largest(), blanks / 8);
+  EXPECT_EQ(numbersOf(records), (std::vector<double>{1, 2, 3, 4}));
+}
+
+TEST(ShapeFileReader, RecordsThatDoNotFitInMemorySaySo) {
+  const std::string bytes = formatted(randomVertices(20000, 0x5EED000A, true));
+  size_t at = 0;
+  const vexlo::shape_file::ByteSource source = [&](char* into, size_t most) -> ptrdiff_t {
+    const size_t n = std::min(most, bytes.size() - at);
+    std::memcpy(into, bytes.data() + at, n);
+    at += n;
+    return static_cast<ptrdiff_t>(n);
+  };
+  std::vector<Vertex> records;
+  allocation_probe::FailingFrom failing(200 * 1024);  // the 480 KB of records do not fit
+  EXPECT_EQ(vexlo::shape_file::readRecords(source, bytes.size(), records), vexlo::shape_file::ReadOutcome::noMemory);
+  EXPECT_TRUE(records.empty());
+}
+
+TEST_F(ShapeFilesTest, AFileTooLargeForMemoryLeavesTheShape) {
+  writeFile("large.txt", formatted(randomVertices(20000, 0x5EED000B, true)));
+  Polygon shape = shapeOf(kTwoVertices);
+  const std::vector<double> before = numbersOf(shape);
+  {
+    allocation_probe::FailingFrom failing(200 * 1024);
+    EXPECT_EQ(vexlo::loadShapeFile(path("large.txt"), shape), vexlo::LoadOutcome::noMemory);
+  }
+  EXPECT_EQ(numbersOf(shape), before);
+  EXPECT_EQ(vexlo::loadShapeFile(path("large.txt"), shape), vexlo::LoadOutcome::loaded);
+  EXPECT_EQ(shape.vertexCount, 20000);
+}
+
 // ---- Loading: which files -----------------------------------------------------
 
 TEST_F(ShapeFilesTest, MissingFileLeavesTheFiveVertices) {
@@ -721,12 +969,22 @@ TEST(ShapeFileReader, NumbersIntoDoublesTable) {
       {"1e-999", 0.0},
       {"-1e-999", -0.0},
       {"9" + std::string(60, '9') + "e300", kInf},
-      // What the writer writes for the values that are no number.
-      {"inf", kInf},
-      {"-INF", -kInf},
-      {"Infinity", kInf},
-      {" nan", kNaN},
-      {"-nan", std::copysign(kNaN, -1.0)},
+      // Words are no number, also those that std::from_chars and strtod
+      // take for infinities and NaNs, and those the writer writes for them.
+      {"inf", 0.0},
+      {"-INF", 0.0},
+      {"Infinity", 0.0},
+      {"infinity", 0.0},
+      {" nan", 0.0},
+      {"-nan", 0.0},
+      {"-nan(123)", 0.0},
+      {"nancy", 0.0},
+      {"Info", 0.0},
+      {"+inf", 0.0},
+      {"inf.5", 0.0},
+      {"nan1e5", 0.0},
+      {"e5", 0.0},
+      {".e5", 0.0},
   };
   for (const auto& c : cases) {
     EXPECT_PRED2(sameDouble, vexlo::readNumber(c.text), c.value) << quoted(c.text);
@@ -844,8 +1102,8 @@ TEST(ShapeFileRoundTrip, ReadingWhatWasWrittenGivesThePrintedValues) {
   for (size_t i = 0; i < vertices.size(); ++i) {
     const Vertex& v = vertices[i];
     const Vertex& r = records[i];
-    const double x = std::strtod(printfDouble(v.x).c_str(), nullptr);
-    const double y = std::strtod(printfDouble(v.y).c_str(), nullptr);
+    const double x = readBackOracle(printfDouble(v.x));
+    const double y = readBackOracle(printfDouble(v.y));
     ASSERT_PRED2(sameDouble, r.x, x) << i << ": " << describe(v.x);
     ASSERT_PRED2(sameDouble, r.y, y) << i << ": " << describe(v.y);
     ASSERT_EQ(r.colour, v.colour) << i;
@@ -867,8 +1125,8 @@ TEST_F(ShapeFilesTest, SavedShapeLoadsBackThroughFiles) {
     const Vertex& v = shape.vertices[i];
     const Vertex& r = loaded.vertices[i];
     // Compared as numbers: turning by -0.0 in mode 0 may change a zero's sign.
-    ASSERT_EQ(r.x, std::strtod(printfDouble(v.x).c_str(), nullptr)) << i << ": " << describe(v.x);
-    ASSERT_EQ(r.y, std::strtod(printfDouble(v.y).c_str(), nullptr)) << i << ": " << describe(v.y);
+    ASSERT_EQ(r.x, readBackOracle(printfDouble(v.x))) << i << ": " << describe(v.x);
+    ASSERT_EQ(r.y, readBackOracle(printfDouble(v.y))) << i << ": " << describe(v.y);
     ASSERT_EQ(r.colour, v.colour) << i;
     ASSERT_EQ(r.penUp, v.penUp) << i;  // colourless vertices were given flag 1 by the save
   }

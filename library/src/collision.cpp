@@ -41,6 +41,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "kestrum/kestrum.h"
 #include "raster/draw.h"
@@ -606,8 +607,17 @@ int32_t TESTCOLLISION(Polygon& first, Polygon& second) {
   std::unique_ptr<double[]> heapBuffer;
   double* xs = stackBuffer;
   if (n > kStackVertices) {
-    heapBuffer.reset(new double[2 * static_cast<size_t>(n)]);
+    heapBuffer.reset(new (std::nothrow) double[2 * static_cast<size_t>(n)]);
     xs = heapBuffer.get();
+  }
+  if (xs == nullptr) {
+    // No memory for the world coordinates: each vertex is tested with the
+    // point test itself, which places the shape on the fly (same answer).
+    for (int32_t i = 0; i < second.vertexCount; ++i) {
+      const Vertex w(worldX(ps, second.vertices[i]), worldY(ps, second.vertices[i]), 0, 0);
+      if (POINTINPOLYGON(first, w) != 0) return 1;
+    }
+    return 0;
   }
   double* ys = xs + n;
   for (int i = 0; i < n; ++i) {

@@ -1,13 +1,17 @@
 // Drawing shapes and vertex markers through the raster core.
-#include <memory>
+#include <algorithm>
 
 #include "kestrum/kestrum.h"
 #include "raster/draw.h"
+#include "world_run.h"
 
 namespace kestrum {
 namespace {
 
 constexpr float kMarkerRadius = 4.0f;
+
+// Vertices placed in the world at a time, through a buffer on the stack.
+constexpr int32_t kRunLength = 256;
 
 // World coordinates reach the raster core narrowed to single precision.
 float narrow(double v) { return static_cast<float>(v); }
@@ -16,15 +20,20 @@ float narrow(double v) { return static_cast<float>(v); }
 
 void RENDERPOLY(const RenderTarget& target, const Polygon& shape) {
   if (shape.vertexCount <= 0) return;
-  const std::unique_ptr<Vertex[]> world(APPLYTRANSFORMATION(shape));
   raster::Image* dst = target.destination;
-  raster::drawPixel(dst, narrow(world[0].x), narrow(world[0].y), world[0].colour);
-  for (int32_t i = 1; i < shape.vertexCount; ++i) {
-    const Vertex& w = world[i];
-    if (w.penUp != 0) {
-      raster::drawPixel(dst, narrow(w.x), narrow(w.y), w.colour);
-    } else {
-      raster::drawLineTo(dst, narrow(w.x), narrow(w.y), w.colour);
+  const detail::Turn turn = detail::turnOf(shape);
+  Vertex world[kRunLength];
+  for (int32_t first = 0; first < shape.vertexCount; first += kRunLength) {
+    const int32_t count = std::min(kRunLength, shape.vertexCount - first);
+    detail::placeRun(shape, turn, first, count, world);
+    for (int32_t k = 0; k < count; ++k) {
+      const Vertex& w = world[k];
+      // Vertex 0 and pen-up vertices start a stroke with a pixel.
+      if (first + k == 0 || w.penUp != 0) {
+        raster::drawPixel(dst, narrow(w.x), narrow(w.y), w.colour);
+      } else {
+        raster::drawLineTo(dst, narrow(w.x), narrow(w.y), w.colour);
+      }
     }
   }
 }
@@ -35,9 +44,14 @@ void RENDERLIST(const RenderTarget& target, const Polygon* shapes, int32_t count
 
 void RENDERVERTICES(const RenderTarget& target, const Polygon& shape, uint32_t colour) {
   if (shape.vertexCount <= 0) return;
-  const std::unique_ptr<Vertex[]> world(APPLYTRANSFORMATION(shape));
-  for (int32_t i = 0; i < shape.vertexCount; ++i) {
-    raster::drawCircle(target.destination, narrow(world[i].x), narrow(world[i].y), kMarkerRadius, colour);
+  const detail::Turn turn = detail::turnOf(shape);
+  Vertex world[kRunLength];
+  for (int32_t first = 0; first < shape.vertexCount; first += kRunLength) {
+    const int32_t count = std::min(kRunLength, shape.vertexCount - first);
+    detail::placeRun(shape, turn, first, count, world);
+    for (int32_t k = 0; k < count; ++k) {
+      raster::drawCircle(target.destination, narrow(world[k].x), narrow(world[k].y), kMarkerRadius, colour);
+    }
   }
 }
 

@@ -1,7 +1,9 @@
 // Shape frame to world: rotate, then scale, then translate.
 #include <cmath>
+#include <new>
 
 #include "kestrum/kestrum.h"
+#include "world_run.h"
 
 namespace kestrum {
 namespace {
@@ -21,14 +23,22 @@ Vertex toWorld(const Polygon& shape, const Vertex& v, double s, double c) {
 
 }  // namespace
 
+namespace detail {
+
+Turn turnOf(const Polygon& shape) { return {std::sin(shape.angle), std::cos(shape.angle)}; }
+
+void placeRun(const Polygon& shape, const Turn& turn, int32_t first, int32_t count, Vertex* out) {
+  const Vertex* from = shape.vertices + first;
+  for (int32_t k = 0; k < count; ++k) out[k] = toWorld(shape, from[k], turn.s, turn.c);
+}
+
+}  // namespace detail
+
 Vertex* APPLYTRANSFORMATION(const Polygon& shape) {
   if (shape.vertexCount <= 0 || shape.vertices == nullptr) return nullptr;
-  const double s = std::sin(shape.angle);
-  const double c = std::cos(shape.angle);
-  Vertex* world = new Vertex[shape.vertexCount];
-  for (int32_t i = 0; i < shape.vertexCount; ++i) {
-    world[i] = toWorld(shape, shape.vertices[i], s, c);
-  }
+  Vertex* world = new (std::nothrow) Vertex[shape.vertexCount];
+  if (world == nullptr) return nullptr;
+  detail::placeRun(shape, detail::turnOf(shape), 0, shape.vertexCount, world);
   return world;
 }
 

@@ -1,9 +1,11 @@
 // Vertex list operations. Every change of the count allocates an array of
 // exactly the new count and releases the old one: a Polygon never holds spare
 // capacity, so its array is always exactly its vertices.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "kestrum/kestrum.h"
 
@@ -31,11 +33,13 @@ Vertex toShapeFrame(const Vertex& v, const InverseRotation& r) {
   return out;
 }
 
-// Replaces the array with one of newCount records, copying the old records
-// [0, keep) to the front. The new records past keep start as defaults.
+// A new array of newCount records holding the old records [0, keep) at the
+// front; the records past keep start as defaults. Null when memory runs
+// out: the caller then leaves the shape as it was.
 Vertex* grow(const Polygon& shape, int32_t newCount, int32_t keep) {
-  Vertex* fresh = new Vertex[static_cast<size_t>(newCount)];
-  if (keep > 0) std::memcpy(static_cast<void*>(fresh), shape.vertices, sizeof(Vertex) * static_cast<size_t>(keep));
+  Vertex* fresh = new (std::nothrow) Vertex[static_cast<size_t>(newCount)];
+  if (fresh != nullptr && keep > 0)
+    std::memcpy(static_cast<void*>(fresh), shape.vertices, sizeof(Vertex) * static_cast<size_t>(keep));
   return fresh;
 }
 
@@ -62,6 +66,7 @@ void ADDVERTICES(Polygon& shape, const Vertex* run, int32_t count, int32_t mode)
   const InverseRotation r = inverseRotation(shape, mode);
   const int32_t oldCount = shape.vertexCount;
   Vertex* fresh = grow(shape, oldCount + count, oldCount);
+  if (fresh == nullptr) return;
   // The run is read before the old array is released, so it may even be
   // part of that array.
   for (int32_t i = 0; i < count; ++i) fresh[oldCount + i] = toShapeFrame(run[i], r);
@@ -77,6 +82,7 @@ void INSERTVERTEX(Polygon& shape, int32_t index, const Vertex& v) {
   if (countWouldOverflow(shape, 1)) return;
   const int32_t oldCount = shape.vertexCount;
   Vertex* fresh = grow(shape, oldCount + 1, index);
+  if (fresh == nullptr) return;
   fresh[index] = toShapeFrame(v, inverseRotation(shape, 0));
   std::memcpy(static_cast<void*>(fresh + index + 1), shape.vertices + index,
               sizeof(Vertex) * static_cast<size_t>(oldCount - index));
@@ -94,13 +100,13 @@ void REMOVEVERTEX(Polygon& shape, int32_t index) {
   }
   if (index < 0) return;
   const int32_t n = shape.vertexCount - 1;
-  if (index >= n) {
-    replaceArray(shape, grow(shape, n, n), n);  // the last vertex goes
-    return;
+  // The last vertex goes when index is at or past it.
+  Vertex* fresh = grow(shape, n, std::min(index, n));
+  if (fresh == nullptr) return;
+  if (index < n) {
+    std::memcpy(static_cast<void*>(fresh + index), shape.vertices + index + 1,
+                sizeof(Vertex) * static_cast<size_t>(n - index));
   }
-  Vertex* fresh = grow(shape, n, index);
-  std::memcpy(static_cast<void*>(fresh + index), shape.vertices + index + 1,
-              sizeof(Vertex) * static_cast<size_t>(n - index));
   replaceArray(shape, fresh, n);
 }
 

@@ -73,6 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (char c : bytes) content = content || !(c == ' ' || c == '\t' || c == '\r' || c == '\n');
   check(records.empty() != content, "records without content, or content without records");
   check(records.size() <= size, "more records than bytes");
+  for (size_t i = 0; i < records.size(); ++i) {
+    check(!std::isnan(records[i].x) && !std::isnan(records[i].y), "a number read as NaN", i);
+  }
   if (!records.empty()) check(sameBits(vexlo::readNumber(bytes), records[0].x), "readNumber differs from x");
 
   // Pieces of 1 to 128 bytes, the size taken from the input itself.
@@ -85,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return static_cast<ptrdiff_t>(n);
   };
   std::vector<Vertex> streamed;
-  check(sf::readRecords(source, size, streamed), "streamed reading failed");
+  check(sf::readRecords(source, size, streamed) == sf::ReadOutcome::read, "streamed reading failed");
   check(streamed.size() == records.size(), "streamed reading gives another number of records");
   for (size_t i = 0; i < records.size(); ++i) {
     const Vertex& a = records[i];
@@ -115,8 +118,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Vertex& b = reread[i];
     check(a.colour == b.colour && a.penUp == b.penUp, "colour or flag differs after saving", i);
     check(a.colour != 0 || a.penUp == 1, "colourless vertex saved without pen-up flag", i);
-    check(sameNumber(a.x, b.x) || std::fabs(a.x - b.x) <= 1e-15 * std::fabs(a.x), "x moved beyond 16 digits", i);
-    check(sameNumber(a.y, b.y) || std::fabs(a.y - b.y) <= 1e-15 * std::fabs(a.y), "y moved beyond 16 digits", i);
+    // Infinities and NaNs are written as words, which read back as 0.
+    check(!std::isfinite(a.x) ? b.x == 0.0 : sameNumber(a.x, b.x) || std::fabs(a.x - b.x) <= 1e-15 * std::fabs(a.x),
+          "x moved beyond 16 digits", i);
+    check(!std::isfinite(a.y) ? b.y == 0.0 : sameNumber(a.y, b.y) || std::fabs(a.y - b.y) <= 1e-15 * std::fabs(a.y),
+          "y moved beyond 16 digits", i);
   }
 
   // Written a piece at a time, as SAVE_POLYGON writes, the bytes are the same.
@@ -145,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(line[0] == printfDouble(v.x) && line[1] == printfDouble(v.y), "coordinate not written as printf", i);
     check(line[2] == std::to_string(v.colour) && line[3] == (v.penUp >= 0 ? " " : "") + std::to_string(v.penUp),
           "colour or flag not written as printf", i);
-    check(sameBits(r.x, std::strtod(line[0].c_str(), nullptr)) && sameBits(r.y, std::strtod(line[1].c_str(), nullptr)),
+    check(sameBits(r.x, vexlo_test::readBackOracle(line[0])) && sameBits(r.y, vexlo_test::readBackOracle(line[1])),
           "saved coordinate not read back as strtod reads it", i);
   }
   check(rest.empty(), "saved text goes on after the last record");

@@ -2,7 +2,15 @@
 // rotation, a uniform scale and an origin.
 //
 // Plain records and free procedures. Nothing here throws; procedures validate
-// nothing unless their comment says so. Ownership in one place:
+// nothing unless their comment says so.
+//
+// Running out of memory: an operation that changes a shape's vertex count
+// and cannot get its new array leaves the shape exactly as it was, so a
+// caller tells by the count: it did not change. APPLYTRANSFORMATION gives
+// null for a shape with vertices when memory runs out. Drawing and the
+// collision tests never fail for want of memory.
+//
+// Ownership in one place:
 //   - A Polygon owns its vertex array (exactly vertexCount records, null when
 //     empty) and releases it when destroyed.
 //   - A world copy returned by APPLYTRANSFORMATION belongs to the caller, who
@@ -70,7 +78,8 @@ struct RenderTarget {
 // A new array of shape.vertexCount records: each vertex rotated by angle, then
 // scaled, then moved by the origin, with its colour and pen-up flag unchanged.
 // The caller owns the array and releases it with delete[]. A shape without
-// vertices gives null. The shape is not changed.
+// vertices gives null, and so does running out of memory. The shape is not
+// changed.
 Vertex* APPLYTRANSFORMATION(const Polygon& shape);
 
 // The world record of vertex index, bit for bit what APPLYTRANSFORMATION gives
@@ -89,7 +98,8 @@ Vertex ROTATEVERTEX(const Vertex& vertex, double sine, double cosine);
 // and divided by its scale; the library never does either. Mode 1 stores a
 // point as given; any other mode first removes the shape's rotation (turns it
 // by -angle), so the vertex shows where the caller's world point was.
-// Every change of the count allocates an array of exactly the new count.
+// Every change of the count allocates an array of exactly the new count;
+// when it cannot be had, the shape stays exactly as it was (the count tells).
 // Negative indices, and MOVEVERTEX indices at or past the end, do nothing.
 
 // Appends v (its point rotated by -angle unless mode is 1) as the last vertex.
@@ -127,8 +137,9 @@ void CENTERVERTICES(Polygon& shape);
 //
 // Drawing goes into target.destination (the screen when null) through the
 // raster core: coordinates narrowed to float, rounded half away from zero,
-// clipped. Each call makes and frees its own world copy; shapes and target
-// are not changed. Segments chain through the raster core's pen position, so
+// clipped. Each call places the shape in the world a run of vertices at a
+// time, through a buffer of its own on the stack; shapes and target are not
+// changed. Segments chain through the raster core's pen position, so
 // no other drawing may interleave with one call.
 
 // The shape as a polyline: a pixel at vertex 0, then to each following vertex
