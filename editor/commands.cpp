@@ -112,7 +112,7 @@ void mirrorPolyline(EditorState& state) {
   // reflections; vertices 0 to n-1 stay as they were, so every reflection
   // reads originals. Nothing changes when the larger list cannot be had.
   kestrum::ADDVERTICES(shape, shape.vertices, n - 1, 1);
-  if (shape.vertexCount != 2 * n - 1) {
+  if (shape.vertexCount == n) {  // no memory, or more vertices than a list holds
     reportOutOfMemory(state);
     return;
   }
