@@ -45,7 +45,7 @@
 #include <vector>
 
 #include "kestrum/kestrum.h"
-#include "shape_files.h"
+#include "kestrum/shape_file.h"
 #include "median_reporter.h"
 
 namespace {
@@ -164,7 +164,7 @@ void prepare(Setup& made) {
   made.scratchFile = (made.folder / "scratch.txt").string();
   const std::vector<Vertex> vertices = editorLikeVertices();
   kestrum::ADDVERTICES(made.shape, vertices.data(), kVertices, 1);
-  if (!vexlo::SAVE_POLYGON(made.shapeFile, made.shape)) {
+  if (!kestrum::SAVE_POLYGON(made.shapeFile, made.shape)) {
     made.problem = "SAVE_POLYGON failed";
     return;
   }
@@ -230,7 +230,7 @@ void BM_Save(benchmark::State& state) {
   if (!ready(state)) return;
   Setup& s = setup();
   for (auto _ : state) {
-    if (!vexlo::SAVE_POLYGON(s.shapeFile, s.shape)) {
+    if (!kestrum::SAVE_POLYGON(s.shapeFile, s.shape)) {
       state.SkipWithError("SAVE_POLYGON failed");
       break;
     }
@@ -298,7 +298,7 @@ void BM_Load(benchmark::State& state) {
   const Setup& s = setup();
   for (auto _ : state) {
     kestrum::Polygon shape;
-    if (!vexlo::LOAD_POLYGON(s.shapeFile, shape) ||
+    if (!kestrum::LOAD_POLYGON(s.shapeFile, shape) ||
         !holdsExpected(shape.vertices, static_cast<size_t>(shape.vertexCount))) {
       state.SkipWithError("LOAD_POLYGON read something else");
       break;

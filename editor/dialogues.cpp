@@ -10,7 +10,7 @@
 #include "messages.h"
 #include "raster/console.h"
 #include "raster/draw.h"
-#include "shape_files.h"
+#include "kestrum/shape_file.h"
 
 namespace vexlo {
 namespace {
@@ -55,7 +55,7 @@ std::string readPromptLine(EditorState& state, const std::string& prompt) {
 // Saves the working shape and reports the outcome in the message line. The
 // working file becomes the name only when the save succeeded.
 void saveWorkingShape(EditorState& state, const std::string& name) {
-  const SaveResult result = saveShapeFile(name, state.workingPolygon);
+  const kestrum::SaveResult result = kestrum::SAVESHAPEFILE(name, state.workingPolygon);
   if (result.saved) {
     state.workingFile = name;
     showMessage(state, "Polyline saved in " + name);
@@ -118,7 +118,7 @@ void loadCompareCommand(EditorState& state) {
   state.typedFileName.clear();
   state.typedFileName = answerItem(readPromptLine(state, "Please enter file to load (secondary shape): "));
   if (!state.typedFileName.empty() &&
-      loadShapeFile(state.typedFileName, state.comparePolygon) == LoadOutcome::noMemory) {
+      kestrum::LOADSHAPEFILE(state.typedFileName, state.comparePolygon) == kestrum::LoadOutcome::noMemory) {
     reportOutOfMemory(state);
   }
   state.typedFileName.clear();
@@ -137,7 +137,7 @@ void loadPolylineCommand(EditorState& state) {
   // A name that finds no file leaves the shape as it is; it still becomes the
   // working file, so a later save creates it. A file too large for memory
   // changes nothing at all, the view included.
-  if (loadShapeFile(state.typedFileName, shape) == LoadOutcome::noMemory) {
+  if (kestrum::LOADSHAPEFILE(state.typedFileName, shape) == kestrum::LoadOutcome::noMemory) {
     shape.angle = angle;
     shape.scale = scale;
     reportOutOfMemory(state);
@@ -170,7 +170,7 @@ void saveCommand(EditorState& state) {
 void scaleCommand(EditorState& state) {
   state.editLatch = 0;
   openPrompt(state);
-  state.scaleFactor = readNumber(readPromptLine(state, "Please input the scale factor: "));
+  state.scaleFactor = kestrum::READNUMBER(readPromptLine(state, "Please input the scale factor: "));
   // Zero, negative and non-finite factors change nothing.
   if (!(state.scaleFactor > 0.0) || !std::isfinite(state.scaleFactor)) return;
   kestrum::Polygon& shape = state.workingPolygon;

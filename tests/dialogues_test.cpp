@@ -7,7 +7,7 @@
 #include "device/scancodes.h"
 #include "dialogues.h"
 #include "editor_fixture.h"
-#include "shape_files.h"
+#include "kestrum/shape_file.h"
 
 namespace {
 

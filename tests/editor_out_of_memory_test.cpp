@@ -15,7 +15,7 @@
 #include "device/scancodes.h"
 #include "editor_fixture.h"
 #include "shape_file_text.h"
-#include "shape_files.h"
+#include "kestrum/shape_file.h"
 
 namespace {
 
@@ -98,7 +98,7 @@ TEST_F(OutOfMemoryTest, EditsThatNeedMemoryChangeNothingAndSaySo) {
       // A file as large as the shape, for the load.
       const std::vector<kestrum::Vertex> records = recordsOf(state_->workingPolygon);
       std::ofstream("large.txt", std::ios::binary)
-          << vexlo::shape_file::formatRecords(const_cast<kestrum::Vertex*>(records.data()),
+          << kestrum::shape_file::formatRecords(const_cast<kestrum::Vertex*>(records.data()),
                                               static_cast<int32_t>(records.size()))
                  .view();
     }
@@ -132,7 +132,7 @@ TEST_F(OutOfMemoryTest, EditsThatNeedMemoryChangeNothingAndSaySo) {
 
 TEST_F(OutOfMemoryTest, ACompareShapeTooLargeLeavesTheOldOne) {
   startWithShape(50000);
-  ASSERT_TRUE(vexlo::SAVE_POLYGON("large.txt", state_->workingPolygon));
+  ASSERT_TRUE(kestrum::SAVE_POLYGON("large.txt", state_->workingPolygon));
   kestrum::ADDVERTEX(state_->comparePolygon, 1, 2, 0xFFFF0000, 0, 1);
   {
     allocation_probe::FailingFrom failing(kFailFrom);
@@ -195,7 +195,7 @@ std::string mirrorStorm(OutOfMemoryTest& t, vexlo::EditorState& state) {
   if (state.messageText != "Polyline saved in storm.txt") return "save: " + state.messageText;
   ::setrlimit(RLIMIT_AS, &previous);  // room to read the file back
   kestrum::Polygon saved;
-  if (!vexlo::LOAD_POLYGON("storm.txt", saved)) return "the saved file does not load";
+  if (!kestrum::LOAD_POLYGON("storm.txt", saved)) return "the saved file does not load";
   if (!sameRecords(saved, recordsOf(state.workingPolygon))) return "the saved file holds another shape";
 
   device::script::holdKey(scan::kQ);

@@ -31,7 +31,7 @@
 #include "kestrum/kestrum.h"
 #include "shape_file_text.h"
 #include "shape_file_oracle.h"
-#include "shape_files.h"
+#include "kestrum/shape_file.h"
 
 namespace fs = std::filesystem;
 using kestrum::Polygon;
@@ -82,7 +82,7 @@ std::string printfFile(const std::vector<Vertex>& vertices) {
 
 std::string formatted(std::vector<Vertex> vertices) {
   return std::string(
-      vexlo::shape_file::formatRecords(vertices.data(), static_cast<int32_t>(vertices.size())).view());
+      kestrum::shape_file::formatRecords(vertices.data(), static_cast<int32_t>(vertices.size())).view());
 }
 
 // A record's numbers in file order; the colour as unsigned, the flag signed.
@@ -101,7 +101,7 @@ std::vector<double> numbersOf(const Polygon& shape) {
 std::vector<Vertex> streamed(const std::string& bytes, size_t piece, bool* ok = nullptr, bool failOnce = false) {
   size_t at = 0;
   bool failNow = false;
-  const vexlo::shape_file::ByteSource source = [&](char* into, size_t most) -> ptrdiff_t {
+  const kestrum::shape_file::ByteSource source = [&](char* into, size_t most) -> ptrdiff_t {
     if (failNow) return -1;
     failNow = failOnce;
     const size_t n = std::min({piece, most, bytes.size() - at});
@@ -110,7 +110,7 @@ std::vector<Vertex> streamed(const std::string& bytes, size_t piece, bool* ok = 
     return static_cast<ptrdiff_t>(n);
   };
   std::vector<Vertex> records;
-  const bool read = vexlo::shape_file::readRecords(source, bytes.size(), records) == vexlo::shape_file::ReadOutcome::read;
+  const bool read = kestrum::shape_file::readRecords(source, bytes.size(), records) == kestrum::shape_file::ReadOutcome::read;
   if (ok != nullptr) *ok = read;
   return records;
 }
@@ -182,7 +182,7 @@ class ShapeFilesTest : public ::testing::Test {
   std::vector<double> loadedNumbers(const std::string& bytes) {
     writeFile("case.txt", bytes);
     Polygon shape = shapeOf({Vertex(9, 9, 9, 9), Vertex(8, 8, 8, 8)});
-    EXPECT_TRUE(vexlo::LOAD_POLYGON(path("case.txt"), shape)) << quoted(bytes);
+    EXPECT_TRUE(kestrum::LOAD_POLYGON(path("case.txt"), shape)) << quoted(bytes);
     EXPECT_EQ(shape.vertices == nullptr, shape.vertexCount == 0) << quoted(bytes);
     return numbersOf(shape);
   }
@@ -196,7 +196,7 @@ const std::vector<Vertex> kTwoVertices = {Vertex(12, -7.25, 0xFFFF0000u, 0), Ver
 
 TEST_F(ShapeFilesTest, TwoVertexExampleIsFortySixExactBytes) {
   Polygon shape = shapeOf(kTwoVertices);
-  ASSERT_TRUE(vexlo::SAVE_POLYGON(path("two.txt"), shape));
+  ASSERT_TRUE(kestrum::SAVE_POLYGON(path("two.txt"), shape));
   const std::string bytes = readFile("two.txt");
   EXPECT_EQ(bytes, " 12\r\n-7.25\r\n4294901760\r\n 0\r\n 0.1\r\n 30\r\n0\r\n 1\r\n");
   EXPECT_EQ(bytes.size(), 46u);
@@ -210,7 +210,7 @@ TEST_F(ShapeFilesTest, TwoVertexExampleIsFortySixExactBytes) {
   EXPECT_EQ(shape.vertices[0].penUp, 0);
 
   Polygon loaded;
-  ASSERT_TRUE(vexlo::LOAD_POLYGON(path("two.txt"), loaded));
+  ASSERT_TRUE(kestrum::LOAD_POLYGON(path("two.txt"), loaded));
   EXPECT_EQ(numbersOf(loaded), (std::vector<double>{12, -7.25, 4294901760.0, 0, 0.1, 30, 0, 1}));
 }
 
@@ -269,7 +269,7 @@ TEST(ShapeFileWriter, WritesColoursUnsignedAndFlagsSignedWithColourlessFlagOne) 
       Vertex(0, 0, 0, -7),
       Vertex(0, 0, 0, 1),
   };
-  const vexlo::shape_file::FileText text = vexlo::shape_file::formatRecords(vertices.data(), 6);
+  const kestrum::shape_file::FileText text = kestrum::shape_file::formatRecords(vertices.data(), 6);
   EXPECT_EQ(text.view(),
             " 0\r\n 0\r\n4294967295\r\n-2147483648\r\n"
             " 0\r\n 0\r\n1\r\n-5\r\n"
@@ -339,15 +339,15 @@ TEST(ShapeFileWriter, MatchesPrintfOverRandomValues) {
 TEST_F(ShapeFilesTest, ShapeWithoutVerticesWritesEmptyFileOverAnyOld) {
   writeFile("old.txt", " 1\r\n 2\r\n3\r\n 4\r\n");
   Polygon empty;
-  EXPECT_TRUE(vexlo::SAVE_POLYGON(path("old.txt"), empty));
-  EXPECT_TRUE(vexlo::SAVE_POLYGON(path("new.txt"), empty));
+  EXPECT_TRUE(kestrum::SAVE_POLYGON(path("old.txt"), empty));
+  EXPECT_TRUE(kestrum::SAVE_POLYGON(path("new.txt"), empty));
   EXPECT_EQ(listing(), (std::map<std::string, std::string>{{"old.txt", ""}, {"new.txt", ""}}));
 }
 
 TEST_F(ShapeFilesTest, SaveReplacesLongerOldContentWhole) {
   writeFile("shape.txt", std::string(5000, 'x'));
   Polygon shape = shapeOf({Vertex(1, 2, 3, 4)});
-  ASSERT_TRUE(vexlo::SAVE_POLYGON(path("shape.txt"), shape));
+  ASSERT_TRUE(kestrum::SAVE_POLYGON(path("shape.txt"), shape));
   EXPECT_EQ(listing(), (std::map<std::string, std::string>{{"shape.txt", " 1\r\n 2\r\n3\r\n 4\r\n"}}));
 }
 
@@ -356,10 +356,10 @@ TEST_F(ShapeFilesTest, NamesAreRelativeToTheWorkingDirectory) {
   fs::create_directory(dir_ / "sub");
   fs::current_path(dir_ / "sub");
   Polygon shape = shapeOf({Vertex(1, 2, 3, 4)});
-  const bool savedHere = vexlo::SAVE_POLYGON("here.txt", shape);
-  const bool savedAbove = vexlo::SAVE_POLYGON("../above.txt", shape);
+  const bool savedHere = kestrum::SAVE_POLYGON("here.txt", shape);
+  const bool savedAbove = kestrum::SAVE_POLYGON("../above.txt", shape);
   Polygon loaded;
-  const bool loadedHere = vexlo::LOAD_POLYGON("here.txt", loaded);
+  const bool loadedHere = kestrum::LOAD_POLYGON("here.txt", loaded);
   fs::current_path(previous);
   EXPECT_TRUE(savedHere && savedAbove && loadedHere);
   EXPECT_EQ(loaded.vertexCount, 1);
@@ -375,7 +375,7 @@ TEST_F(ShapeFilesTest, SaveKeepsTheOldFilesPermissionBits) {
     writeFile("kept.txt", "old");
     fs::permissions(path("kept.txt"), mode);
     Polygon shape = shapeOf({Vertex(1, 2, 3, 4)});
-    ASSERT_TRUE(vexlo::SAVE_POLYGON(path("kept.txt"), shape));
+    ASSERT_TRUE(kestrum::SAVE_POLYGON(path("kept.txt"), shape));
     EXPECT_EQ(permissionsOf("kept.txt"), mode);
     EXPECT_EQ(readFile("kept.txt"), " 1\r\n 2\r\n3\r\n 4\r\n");
   }
@@ -384,9 +384,9 @@ TEST_F(ShapeFilesTest, SaveKeepsTheOldFilesPermissionBits) {
 TEST_F(ShapeFilesTest, NewFileGetsTheModeTheUmaskAllows) {
   Polygon shape = shapeOf({Vertex(1, 2, 3, 4)});
   const mode_t previous = ::umask(022);
-  const bool first = vexlo::SAVE_POLYGON(path("a.txt"), shape);
+  const bool first = kestrum::SAVE_POLYGON(path("a.txt"), shape);
   ::umask(077);
-  const bool second = vexlo::SAVE_POLYGON(path("b.txt"), shape);
+  const bool second = kestrum::SAVE_POLYGON(path("b.txt"), shape);
   ::umask(previous);
   ASSERT_TRUE(first && second);
   EXPECT_EQ(permissionsOf("a.txt"), fs::perms(0644));
@@ -405,7 +405,7 @@ TEST_F(ShapeFilesTest, SaveWritesThroughSymbolicLinks) {
   Polygon shape = shapeOf({Vertex(1, 2, 3, 4)});
   for (const char* name : {"link.txt", "sub/up.txt", "chain.txt", "dangling.txt"}) {
     writeFile("target.txt", "old");
-    ASSERT_TRUE(vexlo::SAVE_POLYGON(path(name), shape)) << name;
+    ASSERT_TRUE(kestrum::SAVE_POLYGON(path(name), shape)) << name;
     EXPECT_EQ(readFile("target.txt"), name == std::string("dangling.txt") ? "old" : shapeBytes) << name;
   }
   EXPECT_EQ(permissionsOf("target.txt"), fs::perms(0640));
@@ -442,7 +442,7 @@ TEST_F(ShapeFilesTest, FailedSaveLeavesEveryFileAsItWas) {
       path("pipe"),                         // no plain file: never replaced
   };
   Polygon shape = shapeOf(kTwoVertices);
-  for (const std::string& name : cases) EXPECT_FALSE(vexlo::SAVE_POLYGON(name, shape)) << quoted(name);
+  for (const std::string& name : cases) EXPECT_FALSE(kestrum::SAVE_POLYGON(name, shape)) << quoted(name);
   EXPECT_EQ(listing(), before);
 }
 
@@ -477,15 +477,15 @@ TEST_F(ShapeFilesTest, WriteErrorPartWayLeavesOldFileAndNoTemporary) {
   {
     FileSizeLimit limit(4096);  // the disk is "full" after 4 KiB
     ASSERT_TRUE(limit.active());
-    keptSaved = vexlo::SAVE_POLYGON(path("keep.txt"), shape);
-    newSaved = vexlo::SAVE_POLYGON(path("new.txt"), shape);
+    keptSaved = kestrum::SAVE_POLYGON(path("keep.txt"), shape);
+    newSaved = kestrum::SAVE_POLYGON(path("new.txt"), shape);
   }
   EXPECT_FALSE(keptSaved);
   EXPECT_FALSE(newSaved);
   EXPECT_EQ(listing(), before);
   EXPECT_EQ(permissionsOf("keep.txt"), fs::perms(0640));
   // With room again the same save goes through.
-  EXPECT_TRUE(vexlo::SAVE_POLYGON(path("keep.txt"), shape));
+  EXPECT_TRUE(kestrum::SAVE_POLYGON(path("keep.txt"), shape));
   EXPECT_EQ(readFile("keep.txt"), formatted(std::vector<Vertex>(shape.vertices, shape.vertices + shape.vertexCount)));
 }
 
@@ -498,9 +498,9 @@ TEST_F(ShapeFilesTest, ReadOnlyFolderOrFileIsNotWritten) {
   fs::permissions(dir_ / "locked", fs::perms(0555));
   const auto before = listing();
   Polygon shape = shapeOf(kTwoVertices);
-  EXPECT_FALSE(vexlo::SAVE_POLYGON(path("locked/keep.txt"), shape));
-  EXPECT_FALSE(vexlo::SAVE_POLYGON(path("locked/new.txt"), shape));
-  EXPECT_FALSE(vexlo::SAVE_POLYGON(path("readonly.txt"), shape));
+  EXPECT_FALSE(kestrum::SAVE_POLYGON(path("locked/keep.txt"), shape));
+  EXPECT_FALSE(kestrum::SAVE_POLYGON(path("locked/new.txt"), shape));
+  EXPECT_FALSE(kestrum::SAVE_POLYGON(path("readonly.txt"), shape));
   EXPECT_EQ(listing(), before);
 }
 
@@ -574,9 +574,9 @@ TEST_F(ShapeFilesTest, SavingKeepsTheFileWhatItWas) {
   const std::string expected = formatted(kTwoVertices);
   const std::string problem = asUnprivilegedUser([&]() -> std::string {
     ::setenv("TMPDIR", spare.c_str(), 1);
-    if (!vexlo::SAVE_POLYGON((locked / "mine.txt").string(), shape)) return "the file in the locked folder was not saved";
-    if (!vexlo::SAVE_POLYGON((shared / "linked.txt").string(), shape)) return "the linked file was not saved";
-    if (root && !vexlo::SAVE_POLYGON((shared / "theirs.txt").string(), shape)) return "the shared file was not saved";
+    if (!kestrum::SAVE_POLYGON((locked / "mine.txt").string(), shape)) return "the file in the locked folder was not saved";
+    if (!kestrum::SAVE_POLYGON((shared / "linked.txt").string(), shape)) return "the linked file was not saved";
+    if (root && !kestrum::SAVE_POLYGON((shared / "theirs.txt").string(), shape)) return "the shared file was not saved";
     return "";
   });
   EXPECT_EQ(problem, "");
@@ -616,7 +616,7 @@ TEST_F(ShapeFilesTest, AFailedWriteInPlacePutsTheOldBytesBack) {
     ::setenv("TMPDIR", spare.c_str(), 1);
     FileSizeLimit limit(old.size() + 1000);  // room for the copy of the old bytes, not for the new ones
     if (!limit.active()) return "no file size limit";
-    const vexlo::SaveResult result = vexlo::saveShapeFile((locked / "shape.txt").string(), shape);
+    const kestrum::SaveResult result = kestrum::SAVESHAPEFILE((locked / "shape.txt").string(), shape);
     if (result.saved) return "the save says it was done";
     if (!result.keptCopy.empty()) return "the old bytes were not put back: " + result.keptCopy;
     return "";
@@ -636,7 +636,7 @@ void saveAndKillAfter(const std::string& name, Polygon& shape, std::chrono::micr
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    vexlo::SAVE_POLYGON(name, shape);
+    kestrum::SAVE_POLYGON(name, shape);
     ::_exit(0);
   }
   if (after.count() >= 0) {
@@ -654,7 +654,7 @@ TEST_F(ShapeFilesTest, ASaveKilledAtAnyPointLeavesTheOldBytesOrTheNew) {
   // How long a whole save takes here, so that the kills fall all over it.
   writeFile("timed.txt", oldBytes);
   const auto start = std::chrono::steady_clock::now();
-  ASSERT_TRUE(vexlo::SAVE_POLYGON(path("timed.txt"), shape));
+  ASSERT_TRUE(kestrum::SAVE_POLYGON(path("timed.txt"), shape));
   const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
   fs::remove(path("timed.txt"));
 
@@ -701,7 +701,7 @@ TEST(ShapeFileReader, LongBlankRunsStreamThroughTheSmallBuffer) {
   const std::string record = " 1\r\n 2\r\n3\r\n 4\r\n";
   const size_t blanks = size_t{128} << 20;
   size_t at = 0;
-  const vexlo::shape_file::ByteSource source = [&](char* into, size_t most) -> ptrdiff_t {
+  const kestrum::shape_file::ByteSource source = [&](char* into, size_t most) -> ptrdiff_t {
     const size_t n = std::min(most, record.size() + blanks - at);
     std::memset(into, ' ', n);
     if (at < record.size()) std::memcpy(into, record.data() + at, std::min(n, record.size() - at));
@@ -711,8 +711,8 @@ TEST(ShapeFileReader, LongBlankRunsStreamThroughTheSmallBuffer) {
   };
   std::vector<Vertex> records;
   allocation_probe::resetLargest();
-  ASSERT_EQ(vexlo::shape_file::readRecords(source, record.size() + blanks, records),
-            vexlo::shape_file::ReadOutcome::read);
+  ASSERT_EQ(kestrum::shape_file::readRecords(source, record.size() + blanks, records),
+            kestrum::shape_file::ReadOutcome::read);
   EXPECT_LT(allocation_probe::largest(), blanks / 4);
   EXPECT_EQ(numbersOf(records), (std::vector<double>{1, 2, 3, 4}));
 }
@@ -720,7 +720,7 @@ TEST(ShapeFileReader, LongBlankRunsStreamThroughTheSmallBuffer) {
 TEST(ShapeFileReader, RecordsThatDoNotFitInMemorySaySo) {
   const std::string bytes = formatted(randomVertices(20000, 0x5EED000A, true));
   size_t at = 0;
-  const vexlo::shape_file::ByteSource source = [&](char* into, size_t most) -> ptrdiff_t {
+  const kestrum::shape_file::ByteSource source = [&](char* into, size_t most) -> ptrdiff_t {
     const size_t n = std::min(most, bytes.size() - at);
     std::memcpy(into, bytes.data() + at, n);
     at += n;
@@ -728,7 +728,7 @@ TEST(ShapeFileReader, RecordsThatDoNotFitInMemorySaySo) {
   };
   std::vector<Vertex> records;
   allocation_probe::FailingFrom failing(200 * 1024);  // the 480 KB of records do not fit
-  EXPECT_EQ(vexlo::shape_file::readRecords(source, bytes.size(), records), vexlo::shape_file::ReadOutcome::noMemory);
+  EXPECT_EQ(kestrum::shape_file::readRecords(source, bytes.size(), records), kestrum::shape_file::ReadOutcome::noMemory);
   EXPECT_TRUE(records.empty());
 }
 
@@ -738,10 +738,10 @@ TEST_F(ShapeFilesTest, AFileTooLargeForMemoryLeavesTheShape) {
   const std::vector<double> before = numbersOf(shape);
   {
     allocation_probe::FailingFrom failing(200 * 1024);
-    EXPECT_EQ(vexlo::loadShapeFile(path("large.txt"), shape), vexlo::LoadOutcome::noMemory);
+    EXPECT_EQ(kestrum::LOADSHAPEFILE(path("large.txt"), shape), kestrum::LoadOutcome::noMemory);
   }
   EXPECT_EQ(numbersOf(shape), before);
-  EXPECT_EQ(vexlo::loadShapeFile(path("large.txt"), shape), vexlo::LoadOutcome::loaded);
+  EXPECT_EQ(kestrum::LOADSHAPEFILE(path("large.txt"), shape), kestrum::LoadOutcome::loaded);
   EXPECT_EQ(shape.vertexCount, 20000);
 }
 
@@ -751,7 +751,7 @@ TEST_F(ShapeFilesTest, MissingFileLeavesTheFiveVertices) {
   Polygon shape = shapeOf({Vertex(1, 1, 1, 0), Vertex(2, 2, 2, 0), Vertex(3, 3, 3, 0), Vertex(4, 4, 4, 0),
                            Vertex(5, 5, 5, 0)});
   const std::vector<double> before = numbersOf(shape);
-  EXPECT_FALSE(vexlo::LOAD_POLYGON(path("missing.txt"), shape));
+  EXPECT_FALSE(kestrum::LOAD_POLYGON(path("missing.txt"), shape));
   EXPECT_EQ(numbersOf(shape), before);
 }
 
@@ -764,7 +764,7 @@ TEST_F(ShapeFilesTest, ThreeRecordsReplaceSevenVerticesAndNothingElse) {
   shape.plumbMinX = 11;
   shape.plumbMaxY = 12;
   shape.status = 7;
-  ASSERT_TRUE(vexlo::LOAD_POLYGON(path("three.txt"), shape));
+  ASSERT_TRUE(kestrum::LOAD_POLYGON(path("three.txt"), shape));
   EXPECT_EQ(numbersOf(shape), (std::vector<double>{1, 2, 3, 0, 4, 5, 6, 1, -7, -8, 9, -1}));
   EXPECT_EQ(shape.x, 320);
   EXPECT_EQ(shape.y, -240);
@@ -785,7 +785,7 @@ TEST_F(ShapeFilesTest, RecordsAreAppendedInMode0) {
   expected.angle = 0.7;
   kestrum::ADDVERTEX(expected, 10, 0, 1, 0, 0);
   kestrum::ADDVERTEX(expected, 0, -4.5, 2, 1, 0);
-  ASSERT_TRUE(vexlo::LOAD_POLYGON(path("turned.txt"), shape));
+  ASSERT_TRUE(kestrum::LOAD_POLYGON(path("turned.txt"), shape));
   EXPECT_EQ(numbersOf(shape), numbersOf(expected));
 }
 
@@ -819,9 +819,9 @@ TEST_F(ShapeFilesTest, OnlyVisiblePlainFilesAreFound) {
       {path("pipe"), false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(vexlo::shapeFileExists(c.name), c.found) << quoted(c.name);
+    EXPECT_EQ(kestrum::SHAPEFILEEXISTS(c.name), c.found) << quoted(c.name);
     Polygon shape = shapeOf(std::vector<Vertex>(5, Vertex(9, 9, 9, 9)));
-    EXPECT_EQ(vexlo::LOAD_POLYGON(c.name, shape), c.found) << quoted(c.name);
+    EXPECT_EQ(kestrum::LOAD_POLYGON(c.name, shape), c.found) << quoted(c.name);
     EXPECT_EQ(shape.vertexCount, c.found ? 1 : 5) << quoted(c.name);
   }
 }
@@ -831,7 +831,7 @@ TEST_F(ShapeFilesTest, FileThatCannotBeOpenedLeavesTheShape) {
   writeFile("closed.txt", "1,2,3,4");
   fs::permissions(path("closed.txt"), fs::perms::none);
   Polygon shape = shapeOf(std::vector<Vertex>(5, Vertex(9, 9, 9, 9)));
-  EXPECT_FALSE(vexlo::LOAD_POLYGON(path("closed.txt"), shape));
+  EXPECT_FALSE(kestrum::LOAD_POLYGON(path("closed.txt"), shape));
   EXPECT_EQ(shape.vertexCount, 5);
 }
 
@@ -884,7 +884,7 @@ TEST_F(ShapeFilesTest, RecordsAndSeparatorsTable) {
   for (const auto& c : cases) {
     const std::vector<double> loaded = loadedNumbers(c.bytes);
     EXPECT_EQ(loaded, c.numbers) << quoted(c.bytes);
-    EXPECT_EQ(numbersOf(vexlo::shape_file::parseRecords(c.bytes)), c.numbers) << quoted(c.bytes);
+    EXPECT_EQ(numbersOf(kestrum::shape_file::parseRecords(c.bytes)), c.numbers) << quoted(c.bytes);
     for (size_t piece : {1, 2, 5}) EXPECT_EQ(numbersOf(streamed(c.bytes, piece)), c.numbers) << piece << quoted(c.bytes);
   }
 }
@@ -989,8 +989,8 @@ TEST(ShapeFileReader, NumbersIntoDoublesTable) {
       {".e5", 0.0},
   };
   for (const auto& c : cases) {
-    EXPECT_PRED2(sameDouble, vexlo::readNumber(c.text), c.value) << quoted(c.text);
-    const std::vector<Vertex> records = vexlo::shape_file::parseRecords(c.text + ",0");
+    EXPECT_PRED2(sameDouble, kestrum::READNUMBER(c.text), c.value) << quoted(c.text);
+    const std::vector<Vertex> records = kestrum::shape_file::parseRecords(c.text + ",0");
     ASSERT_FALSE(records.empty()) << quoted(c.text);
     EXPECT_PRED2(sameDouble, records[0].x, c.value) << quoted(c.text);
   }
@@ -1053,7 +1053,7 @@ TEST(ShapeFileReader, NumbersIntoColourAndFlagTable) {
       {"-inf", 0},
   };
   for (const auto& c : cases) {
-    const std::vector<Vertex> records = vexlo::shape_file::parseRecords("0,0," + c.text + "," + c.text);
+    const std::vector<Vertex> records = kestrum::shape_file::parseRecords("0,0," + c.text + "," + c.text);
     ASSERT_EQ(records.size(), 1u) << quoted(c.text);
     EXPECT_EQ(records[0].colour, c.word) << quoted(c.text);
     EXPECT_EQ(records[0].penUp, static_cast<int32_t>(c.word)) << quoted(c.text);
@@ -1075,7 +1075,7 @@ TEST(ShapeFileReader, StreamingInPiecesReadsWhatTheWholeBufferHolds) {
       std::string(200001, '7'),
   };
   for (const std::string& bytes : cases) {
-    const std::vector<double> whole = numbersOf(vexlo::shape_file::parseRecords(bytes));
+    const std::vector<double> whole = numbersOf(kestrum::shape_file::parseRecords(bytes));
     ASSERT_FALSE(whole.empty());
     for (size_t piece : {size_t{1}, size_t{3}, size_t{67}, size_t{68}, size_t{4093}, size_t{1} << 20}) {
       bool ok = false;
@@ -1099,7 +1099,7 @@ TEST(ShapeFileRoundTrip, ReadingWhatWasWrittenGivesThePrintedValues) {
   std::vector<Vertex> vertices = randomVertices(50000, 0x5EED0003, false);
   vertices.emplace_back(-0.0, 0.0, 5, -3);
   const std::string text = formatted(vertices);
-  const std::vector<Vertex> records = vexlo::shape_file::parseRecords(text);
+  const std::vector<Vertex> records = kestrum::shape_file::parseRecords(text);
   ASSERT_EQ(records.size(), vertices.size());
   for (size_t i = 0; i < vertices.size(); ++i) {
     const Vertex& v = vertices[i];
@@ -1114,14 +1114,14 @@ TEST(ShapeFileRoundTrip, ReadingWhatWasWrittenGivesThePrintedValues) {
   // Written again they need not give the same bytes: 16 digits do not
   // always lead back to the same text (1e+049 reads as the double nearest
   // to 1e49, which prints as 9.999999999999999e+048).
-  EXPECT_EQ(printfDouble(vexlo::readNumber("1e+049")), " 9.999999999999999e+048");
+  EXPECT_EQ(printfDouble(kestrum::READNUMBER("1e+049")), " 9.999999999999999e+048");
 }
 
 TEST_F(ShapeFilesTest, SavedShapeLoadsBackThroughFiles) {
   Polygon shape = shapeOf(randomVertices(20000, 0x5EED0004, true));
-  ASSERT_TRUE(vexlo::SAVE_POLYGON(path("round.txt"), shape));
+  ASSERT_TRUE(kestrum::SAVE_POLYGON(path("round.txt"), shape));
   Polygon loaded = shapeOf({Vertex(1, 1, 1, 1)});
-  ASSERT_TRUE(vexlo::LOAD_POLYGON(path("round.txt"), loaded));
+  ASSERT_TRUE(kestrum::LOAD_POLYGON(path("round.txt"), loaded));
   ASSERT_EQ(loaded.vertexCount, shape.vertexCount);
   for (int32_t i = 0; i < shape.vertexCount; ++i) {
     const Vertex& v = shape.vertices[i];
@@ -1132,9 +1132,52 @@ TEST_F(ShapeFilesTest, SavedShapeLoadsBackThroughFiles) {
     ASSERT_EQ(r.colour, v.colour) << i;
     ASSERT_EQ(r.penUp, v.penUp) << i;  // colourless vertices were given flag 1 by the save
   }
-  ASSERT_TRUE(vexlo::SAVE_POLYGON(path("again.txt"), loaded));
+  ASSERT_TRUE(kestrum::SAVE_POLYGON(path("again.txt"), loaded));
   EXPECT_TRUE(readFile("again.txt") ==
               printfFile(std::vector<Vertex>(loaded.vertices, loaded.vertices + loaded.vertexCount)));
+}
+
+}  // namespace
+
+namespace {
+
+// ---- In memory --------------------------------------------------------------------
+
+TEST_F(ShapeFilesTest, WritePolygonGivesTheSavedBytesAndReadPolygonTheLoadedShape) {
+  Polygon shape = shapeOf(randomVertices(3000, 0x5EED000C, false));
+  Polygon saved = shapeOf(std::vector<Vertex>(shape.vertices, shape.vertices + shape.vertexCount));
+  const std::string text = kestrum::WRITEPOLYGON(shape);
+  ASSERT_TRUE(kestrum::SAVE_POLYGON(path("saved.txt"), saved));
+  EXPECT_TRUE(text == readFile("saved.txt"));
+  // Both set the pen-up flags of colourless vertices in the shape.
+  EXPECT_TRUE(std::memcmp(shape.vertices, saved.vertices, sizeof(Vertex) * shape.vertexCount) == 0);
+
+  Polygon fromText = shapeOf(kTwoVertices), fromFile = shapeOf(kTwoVertices);
+  ASSERT_TRUE(kestrum::READPOLYGON(text, fromText));
+  ASSERT_TRUE(kestrum::LOAD_POLYGON(path("saved.txt"), fromFile));
+  EXPECT_EQ(fromText.vertexCount, shape.vertexCount);
+  EXPECT_TRUE(std::memcmp(fromText.vertices, fromFile.vertices, sizeof(Vertex) * shape.vertexCount) == 0);
+  // A canonical text comes back byte for byte.
+  const std::string canonical = kestrum::WRITEPOLYGON(fromText);
+  Polygon again;
+  ASSERT_TRUE(kestrum::READPOLYGON(canonical, again));
+  EXPECT_TRUE(kestrum::WRITEPOLYGON(again) == canonical);
+
+  Polygon empty;
+  EXPECT_EQ(kestrum::WRITEPOLYGON(empty), "");
+  ASSERT_TRUE(kestrum::READPOLYGON("", again));
+  EXPECT_EQ(again.vertexCount, 0);
+}
+
+TEST(ShapeFileMemory, ReadPolygonWithoutMemoryLeavesTheShape) {
+  const std::string text = formatted(randomVertices(20000, 0x5EED000D, true));
+  Polygon shape = shapeOf(kTwoVertices);
+  const std::vector<double> before = numbersOf(shape);
+  {
+    allocation_probe::FailingFrom failing(200 * 1024);
+    EXPECT_FALSE(kestrum::READPOLYGON(text, shape));
+  }
+  EXPECT_EQ(numbersOf(shape), before);
 }
 
 }  // namespace

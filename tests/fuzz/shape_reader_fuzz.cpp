@@ -27,7 +27,7 @@
 #include "kestrum/kestrum.h"
 #include "shape_file_text.h"
 #include "../shape_file_oracle.h"
-#include "shape_files.h"
+#include "kestrum/shape_file.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ using vexlo_test::printfDouble;
 
 using kestrum::Polygon;
 using kestrum::Vertex;
-namespace sf = vexlo::shape_file;
+namespace sf = kestrum::shape_file;
 
 [[noreturn]] void fail(const char* what, size_t index) {
   std::fprintf(stderr, "shape reader invariant broken: %s (record %zu)\n", what, index);
@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < records.size(); ++i) {
     check(!std::isnan(records[i].x) && !std::isnan(records[i].y), "a number read as NaN", i);
   }
-  if (!records.empty()) check(sameBits(vexlo::readNumber(bytes), records[0].x), "readNumber differs from x");
+  if (!records.empty()) check(sameBits(kestrum::READNUMBER(bytes), records[0].x), "readNumber differs from x");
 
   // Pieces of 1 to 128 bytes, the size taken from the input itself.
   const size_t piece = size == 0 ? 1 : 1 + data[size - 1] % 128;

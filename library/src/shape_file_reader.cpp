@@ -52,10 +52,10 @@
 #include <system_error>
 #include <vector>
 
+#include "kestrum/shape_file.h"
 #include "shape_file_text.h"
-#include "shape_files.h"
 
-namespace vexlo::shape_file {
+namespace kestrum::shape_file {
 namespace {
 
 using kestrum::Vertex;
@@ -489,10 +489,10 @@ ReadOutcome readRecords(const ByteSource& source, size_t sizeHint, std::vector<V
   }
 }
 
-}  // namespace vexlo::shape_file
+}  // namespace kestrum::shape_file
 
-namespace vexlo {
+namespace kestrum {
 
-double readNumber(std::string_view line) { return shape_file::Scanner(line).nextDouble(); }
+double READNUMBER(std::string_view line) { return shape_file::Scanner(line).nextDouble(); }
 
-}  // namespace vexlo
+}  // namespace kestrum

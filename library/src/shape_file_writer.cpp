@@ -19,7 +19,7 @@
 
 #include "shape_file_text.h"
 
-namespace vexlo::shape_file {
+namespace kestrum::shape_file {
 namespace {
 
 using kestrum::Vertex;
@@ -99,4 +99,4 @@ bool writeRecords(Vertex* vertices, int32_t count, const ByteSink& sink) {
   return true;
 }
 
-}  // namespace vexlo::shape_file
+}  // namespace kestrum::shape_file

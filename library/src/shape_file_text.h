@@ -1,6 +1,6 @@
 // The halves of shape files that know no files: bytes to records and
 // records to bytes, at once or streamed a piece at a time. SAVE_POLYGON and
-// LOAD_POLYGON (shape_files.h) add the files; the reader's fuzz target and
+// LOAD_POLYGON (kestrum/shape_file.h) add the files; the reader's fuzz target and
 // the tests call these directly. Reading is in shape_file_reader.cpp,
 // writing in shape_file_writer.cpp.
 #pragma once
@@ -14,7 +14,7 @@
 
 #include "kestrum/kestrum.h"
 
-namespace vexlo::shape_file {
+namespace kestrum::shape_file {
 
 // The records of a shape file's bytes, in file order, exactly as read: four
 // numbers each (x, y, colour, pen-up flag), with 0 for every number missing
@@ -57,4 +57,4 @@ using ByteSink = std::function<bool(const char* bytes, size_t size)>;
 // count <= 0 hands over nothing.
 bool writeRecords(kestrum::Vertex* vertices, int32_t count, const ByteSink& sink);
 
-}  // namespace vexlo::shape_file
+}  // namespace kestrum::shape_file

@@ -1,7 +1,7 @@
-// Shape files on disk: SAVE_POLYGON, LOAD_POLYGON and the existence test.
-// The text itself is made and read in shape_file_writer.cpp and
-// shape_file_reader.cpp.
-#include "shape_files.h"
+// Shape files on disk and in memory: SAVE_POLYGON, LOAD_POLYGON, the
+// existence test, READPOLYGON and WRITEPOLYGON. The text itself is made and
+// read in shape_file_writer.cpp and shape_file_reader.cpp.
+#include "kestrum/shape_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,16 +12,19 @@
 #include <charconv>
 #include <chrono>
 #include <cstddef>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <limits>
-#include <cstdlib>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "shape_file_text.h"
 
-namespace vexlo {
+namespace kestrum {
 
 namespace {
 
@@ -244,9 +247,30 @@ bool saveFile(const std::string& name, const std::function<bool(int fd)>& write,
   return exists && writeInPlace(target, base, write, keptCopy);
 }
 
+// Takes the new list in place of the shape's old one once it is complete:
+// the records appended as ADDVERTEX in mode 0 would append them to the
+// shape itself. False, leaving the shape as it was, without memory for it.
+bool replaceVertices(Polygon& shape, const std::vector<Vertex>& records) {
+  if (records.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return false;
+  const int32_t count = static_cast<int32_t>(records.size());
+  Polygon loaded;
+  loaded.angle = shape.angle;
+  ADDVERTICES(loaded, records.data(), count, 0);
+  if (loaded.vertexCount != count) return false;
+  std::swap(shape.vertices, loaded.vertices);
+  std::swap(shape.vertexCount, loaded.vertexCount);
+  return true;
+}
+
+void givePenUpToColourless(Polygon& shape) {
+  for (int32_t i = 0; i < shape.vertexCount; ++i) {
+    if (shape.vertices[i].colour == 0) shape.vertices[i].penUp = 1;
+  }
+}
+
 }  // namespace
 
-bool shapeFileExists(const std::string& fileName) {
+bool SHAPEFILEEXISTS(const std::string& fileName) {
   if (fileName.empty()) return false;
   const std::string last = lastComponent(fileName);
   if (last.empty() || last[0] == '.') return false;
@@ -254,50 +278,67 @@ bool shapeFileExists(const std::string& fileName) {
   return ::stat(fileName.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-SaveResult saveShapeFile(const std::string& fileName, kestrum::Polygon& shape) {
+SaveResult SAVESHAPEFILE(const std::string& fileName, Polygon& shape) {
   // Colourless vertices get flag 1 whether or not the file can be written.
-  for (int32_t i = 0; i < shape.vertexCount; ++i) {
-    if (shape.vertices[i].colour == 0) shape.vertices[i].penUp = 1;
-  }
+  givePenUpToColourless(shape);
   SaveResult result;
-  result.saved = saveFile(fileName, [&shape](int fd) {
-    return shape_file::writeRecords(shape.vertices, shape.vertexCount,
-                                    [fd](const char* bytes, size_t size) { return writeAll(fd, bytes, size); });
-  }, result.keptCopy);
+  result.saved = saveFile(
+      fileName,
+      [&shape](int fd) {
+        return shape_file::writeRecords(shape.vertices, shape.vertexCount,
+                                        [fd](const char* bytes, size_t size) { return writeAll(fd, bytes, size); });
+      },
+      result.keptCopy);
   return result;
 }
 
-bool SAVE_POLYGON(const std::string& fileName, kestrum::Polygon& shape) { return saveShapeFile(fileName, shape).saved; }
+bool SAVE_POLYGON(const std::string& fileName, Polygon& shape) { return SAVESHAPEFILE(fileName, shape).saved; }
 
-LoadOutcome loadShapeFile(const std::string& fileName, kestrum::Polygon& shape) {
-  if (!shapeFileExists(fileName)) return LoadOutcome::notFound;
+LoadOutcome LOADSHAPEFILE(const std::string& fileName, Polygon& shape) {
+  if (!SHAPEFILEEXISTS(fileName)) return LoadOutcome::notFound;
   const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return LoadOutcome::unreadable;
   // The file streams through a small buffer: no copy of it all is made.
   struct stat st;
   const size_t size = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
   const shape_file::ByteSource source = [fd](char* into, size_t most) { return readSome(fd, into, most); };
-  std::vector<kestrum::Vertex> records;
+  std::vector<Vertex> records;
   const shape_file::ReadOutcome read = shape_file::readRecords(source, size, records);
   ::close(fd);
   if (read == shape_file::ReadOutcome::noMemory) return LoadOutcome::noMemory;
   if (read != shape_file::ReadOutcome::read) return LoadOutcome::unreadable;
-  if (records.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return LoadOutcome::noMemory;
-  // The new list is made beside the old one, turned by the shape's angle as
-  // appending to the shape itself would turn it, and takes its place only
-  // once it is complete.
-  const int32_t count = static_cast<int32_t>(records.size());
-  kestrum::Polygon loaded;
-  loaded.angle = shape.angle;
-  kestrum::ADDVERTICES(loaded, records.data(), count, 0);
-  if (loaded.vertexCount != count) return LoadOutcome::noMemory;
-  std::swap(shape.vertices, loaded.vertices);
-  std::swap(shape.vertexCount, loaded.vertexCount);
-  return LoadOutcome::loaded;
+  return replaceVertices(shape, records) ? LoadOutcome::loaded : LoadOutcome::noMemory;
 }
 
-bool LOAD_POLYGON(const std::string& fileName, kestrum::Polygon& shape) {
-  return loadShapeFile(fileName, shape) == LoadOutcome::loaded;
+bool LOAD_POLYGON(const std::string& fileName, Polygon& shape) {
+  return LOADSHAPEFILE(fileName, shape) == LoadOutcome::loaded;
 }
 
-}  // namespace vexlo
+bool READPOLYGON(std::string_view text, Polygon& shape) {
+  size_t at = 0;
+  const shape_file::ByteSource source = [&](char* into, size_t most) -> ptrdiff_t {
+    const size_t n = std::min(most, text.size() - at);
+    std::memcpy(into, text.data() + at, n);
+    at += n;
+    return static_cast<ptrdiff_t>(n);
+  };
+  std::vector<Vertex> records;
+  if (shape_file::readRecords(source, text.size(), records) != shape_file::ReadOutcome::read) return false;
+  return replaceVertices(shape, records);
+}
+
+std::string WRITEPOLYGON(Polygon& shape) {
+  givePenUpToColourless(shape);
+  try {
+    std::string text;
+    shape_file::writeRecords(shape.vertices, shape.vertexCount, [&text](const char* bytes, size_t size) {
+      text.append(bytes, size);
+      return true;
+    });
+    return text;
+  } catch (const std::bad_alloc&) {
+    return std::string();
+  }
+}
+
+}  // namespace kestrum

@@ -1,0 +1,98 @@
+// Shape files: the text files Vexlo saves and loads, read and written by
+// Kestrum so that any program loads what the editor saves.
+//
+// A file holds the vertex list and nothing else: four lines per vertex (x,
+// y, colour, pen-up flag), each ended by CR LF, no header. Coordinates are in
+// the shape's own frame, written as printf's "%.16g" with a blank before
+// non-negative numbers and at least three exponent digits; the colour as an
+// unsigned decimal (0xAARRGGBB); the flag as "% d". A vertex whose colour is
+// 0 is always written with flag 1.
+//
+// The reader is lenient. It takes the numbers one after another whatever
+// line they stand on: line ends (CR LF, LF, CR), commas, blanks and tabs all
+// separate them, so "10,20,4294901760,0" is one vertex. A number is at most
+// 67 characters (the rest is the next number); a number with '.', 'e', 'E',
+// 'd' or 'D' is a fraction ('d' marks the exponent like 'e'); "&H", "&O",
+// "&B" and a bare "&" start hexadecimal, octal, binary and octal whole
+// numbers. Colours and flags take whole numbers as a 32-bit strtoul does
+// (so -1 is 4294967295) and round fractions to the nearest whole number.
+// Text that is no number (words such as inf or nan included), an empty item
+// and a number missing at the end of the file give 0; an incomplete last
+// record still gives a vertex. Blank lines and blanks after the last record
+// give nothing.
+//
+// Nothing here throws. Running out of memory is an outcome: the shape is
+// then left exactly as it was.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "kestrum/kestrum.h"
+
+namespace kestrum {
+
+// ---- Files -----------------------------------------------------------------
+
+enum class LoadOutcome {
+  loaded,      // the shape holds the file's records
+  notFound,    // no plain, visible file of that name (missing, a directory, hidden)
+  unreadable,  // it could not be opened or read
+  noMemory,    // its records do not fit in memory
+};
+
+// Replaces the shape's vertex list with the records of the file, appended
+// as ADDVERTEX in mode 0 appends them (turned by minus the shape's angle;
+// load into a shape whose angle is 0 to keep the file's numbers). Origin,
+// angle, scale and the other fields stay. With any outcome but loaded the
+// shape is left as it was. The name is used as given, relative to the
+// working directory; a name whose last component starts with a dot is
+// hidden and not found.
+LoadOutcome LOADSHAPEFILE(const std::string& fileName, Polygon& shape);
+
+// LOADSHAPEFILE(fileName, shape) == LoadOutcome::loaded.
+bool LOAD_POLYGON(const std::string& fileName, Polygon& shape);
+
+struct SaveResult {
+  bool saved = false;    // every byte is in the file
+  std::string keptCopy;  // not saved, and the old bytes could not be put back: a copy of them is here
+};
+
+// Writes the shape's vertex list to the file; a vertex whose colour is 0
+// gets pen-up flag 1, in the file and in the shape. A symbolic link is
+// written through. The file holds its old bytes or the new ones, whole, at
+// every moment, wherever that keeps it the same file: a new file, or an old
+// one with no other name (hard link) whose owner and group the saving user
+// can give a new file, in a folder that takes new files, is written beside
+// it and renamed over it once complete (permissions kept). Any other file
+// is written in place, after a copy of its old bytes was made beside it
+// (hidden, ".NAME.*.old") or, when its folder takes no new files, in $TMPDIR
+// or /tmp; a failed write puts the old bytes back and removes the copy.
+// Only a plain file that could be written in place is saved over: never a
+// directory, a device or a pipe, nor a read-only file.
+SaveResult SAVESHAPEFILE(const std::string& fileName, Polygon& shape);
+
+// SAVESHAPEFILE(fileName, shape).saved.
+bool SAVE_POLYGON(const std::string& fileName, Polygon& shape);
+
+// Whether the name finds a plain file that is not hidden: what LOAD_POLYGON
+// looks for before it opens a file.
+bool SHAPEFILEEXISTS(const std::string& fileName);
+
+// ---- Memory ----------------------------------------------------------------
+
+// Replaces the shape's vertex list with the records of text, as
+// LOAD_POLYGON does with a file's bytes. False, leaving the shape as it
+// was, when they do not fit in memory.
+bool READPOLYGON(std::string_view text, Polygon& shape);
+
+// The exact bytes SAVE_POLYGON writes for the shape, setting pen-up flags
+// as it does. Empty for a shape without vertices, and when memory runs out.
+std::string WRITEPOLYGON(Polygon& shape);
+
+// The first number of a line by the file's number rules (blanks and tabs
+// skipped; it ends at a blank, tab, comma or the end; empty or no number
+// gives 0), as a double.
+double READNUMBER(std::string_view line);
+
+}  // namespace kestrum
