@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <utility>
 
+#include "messages.h"
 #include "raster/bmp.h"
 #include "raster/draw.h"
 #include "shape_files.h"
@@ -34,17 +36,38 @@ bool readHeaderSize(const std::string& fileName, BitmapSize& size) {
   return true;
 }
 
+enum class BitmapLoad { loaded, refused, noMemory };
+
 // A new image holding the bitmap in its top-left corner, one column and one
-// row larger; empty when the size is unusable or the file no readable bitmap.
-raster::Image loadBitmapImage(const std::string& fileName, BitmapSize& size) {
-  if (!shapeFileExists(fileName) || !readHeaderSize(fileName, size)) return raster::Image{};
+// row larger. The headers are checked against the file's size before the
+// image is made, so a file can only ask for as much memory as its size can
+// describe; a file that passes may still meet a full memory.
+BitmapLoad loadBitmapImage(const std::string& fileName, BitmapSize& size, raster::Image& image) {
+  if (!shapeFileExists(fileName) || !readHeaderSize(fileName, size)) return BitmapLoad::refused;
   const int64_t w = size.width;
   const int64_t h = std::llabs(static_cast<int64_t>(size.height));
-  if (w <= 0 || h <= 0 || w > raster::kMaxImageSide || h > raster::kMaxImageSide) return raster::Image{};
-  raster::Image image = raster::makeImage(static_cast<int>(w) + 1, static_cast<int>(h) + 1);
-  if (image.width == 0 || raster::loadBmpInto(image, fileName) != raster::kBmpLoaded) return raster::Image{};
+  if (w <= 0 || h <= 0 || w > raster::kMaxBitmapSide || h > raster::kMaxBitmapSide) return BitmapLoad::refused;
+  if (!raster::checkBmpFile(fileName)) return BitmapLoad::refused;
+  raster::Image made = raster::makeImage(static_cast<int>(w) + 1, static_cast<int>(h) + 1);
+  if (made.width == 0) return BitmapLoad::noMemory;  // the size is within the limits
+  switch (raster::loadBmpInto(made, fileName)) {
+    case raster::kBmpLoaded: break;
+    case raster::kBmpNoMemory: return BitmapLoad::noMemory;
+    default: return BitmapLoad::refused;
+  }
   size.height = static_cast<int32_t>(h);
-  return image;
+  image = std::move(made);
+  return BitmapLoad::loaded;
+}
+
+// The same, for callers that must not see an exception: the only one that
+// can arise is std::bad_alloc from the small strings of the file name checks.
+BitmapLoad loadBitmapImageCaught(const std::string& fileName, BitmapSize& size, raster::Image& image) {
+  try {
+    return loadBitmapImage(fileName, size, image);
+  } catch (const std::bad_alloc&) {
+    return BitmapLoad::noMemory;
+  }
 }
 
 }  // namespace
@@ -59,8 +82,17 @@ void drawBackdrop(const EditorState& state) {
 
 void loadBackdrop(EditorState& state) {
   BitmapSize size;
-  raster::Image image = loadBitmapImage(state.bitmapFileName, size);
-  if (image.width == 0) return;
+  raster::Image image;
+  const BitmapLoad result = loadBitmapImageCaught(state.bitmapFileName, size, image);
+  if (result == BitmapLoad::noMemory) {
+    // The message itself needs a few bytes; without them the backdrop still
+    // stays as it was, which is what matters.
+    try {
+      reportOutOfMemory(state);
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  if (result != BitmapLoad::loaded) return;
   state.spriteImage = std::move(image);
   state.spriteWidth = size.width;
   state.spriteHeight = size.height;
@@ -70,7 +102,7 @@ void loadBackdrop(EditorState& state) {
 void LOAD_BMPSPRITE(const std::string& fileName, raster::Image& image) {
   image = raster::Image{};
   BitmapSize size;
-  image = loadBitmapImage(fileName, size);
+  loadBitmapImageCaught(fileName, size, image);
 }
 
 }  // namespace vexlo

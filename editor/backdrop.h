@@ -14,14 +14,18 @@ void drawBackdrop(const EditorState& state);
 // Loads the bitmap named by bitmapFileName as the new backdrop and shows it.
 // Its size comes from the header's width and height (byte offsets 18 and
 // 22); the image is one column and one row larger, left in the mask colour.
-// A missing file, a size of 0 or less or above 16,384, or a file that is no
-// readable bitmap changes nothing. A top-down bitmap (negative height) is
-// shown upright at its real size.
+// A missing file, a size of 0 or less or above 16,384 (raster::kMaxBitmapSide),
+// a file whose headers promise more than it holds (raster::checkBmpFile) or a
+// file that is no readable bitmap changes nothing. When memory runs out for a
+// file that passed those checks, the message line says so
+// (reportOutOfMemory) and nothing else changes. A top-down bitmap (negative
+// height) is shown upright at its real size. Never throws.
 void loadBackdrop(EditorState& state);
 
 // Loads a bitmap into a new image by the same steps, replacing image (which
-// is released first, also when the file is missing). On any failure image is
-// left empty (0 x 0). The size is not kept anywhere else.
+// is released first, also when the file is missing). On any failure, running
+// out of memory included, image is left empty (0 x 0). The size is not kept
+// anywhere else. Never throws.
 void LOAD_BMPSPRITE(const std::string& fileName, raster::Image& image);
 
 }  // namespace vexlo

@@ -191,14 +191,58 @@ TEST_F(BackdropTest, FilesThatCannotBeShownChangeNothing) {
   writeBytes("text.bmp", std::vector<uint8_t>(40, 'x'));
   writeBytes("short.bmp", std::vector<uint8_t>(valid.begin(), valid.begin() + 20));
   writeBytes("truncated.bmp", std::vector<uint8_t>(valid.begin(), valid.begin() + 100));
+  writeBytes("one-byte-short.bmp", std::vector<uint8_t>(valid.begin(), valid.end() - 1));
+  // 354 bytes whose header claims 16,383 x 16,383 pixels: refused before
+  // any image is made for it.
+  writeBytes("forged.bmp", vexlo_test::forgedHugeBitmap());
+  // Run-length data of 10 bytes cannot hold 16,384 x 16,384 pixels.
+  std::vector<uint8_t> palette(256 * 4, 0);
+  writeBytes("rle.bmp",
+             vexlo_test::assembleBmp(40, 16384, 16384, 8, 1, palette, {255, 1, 255, 1, 255, 1, 0, 0, 0, 1}));
   std::filesystem::create_directory("folder.bmp");
   for (const char* name : {"missing.bmp", "zero-wide.bmp", "negative-wide.bmp", "zero-high.bmp", "huge.bmp",
-                           "enormous.bmp", "text.bmp", "short.bmp", "truncated.bmp", "folder.bmp"}) {
+                           "enormous.bmp", "text.bmp", "short.bmp", "truncated.bmp", "one-byte-short.bmp",
+                           "forged.bmp", "rle.bmp", "folder.bmp"}) {
     load(name);
     EXPECT_EQ(state_->spriteVisible, 0) << name;
     EXPECT_EQ(state_->spriteWidth, 30) << name;
+    EXPECT_EQ(state_->spriteHeight, 30) << name;
     EXPECT_EQ(state_->spriteImage.width, 31) << name;
     EXPECT_EQ(state_->spriteImage.pixels[0], 0xFF123456u) << name;
+    EXPECT_EQ(state_->messageText, "") << name;  // refused, not out of memory
+  }
+}
+
+TEST_F(BackdropTest, SidesUpTo16384PixelsLoadWithTheExtraColumnAndRow) {
+  startEditor();
+  struct Case {
+    int width, height;
+    bool loads;
+  };
+  const Case cases[] = {{16384, 1, true}, {1, 16384, true}, {16385, 1, false}, {1, 16385, false}};
+  ASSERT_TRUE(raster::writeBmp(picture(4, 3, 0xFF0000AA), "small.bmp"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    load("small.bmp");
+    raster::Image img = raster::makeImage(c.width, c.height);
+    ASSERT_EQ(img.width, c.width);
+    std::fill(img.pixels.begin(), img.pixels.end(), 0xFF00AA00u);
+    ASSERT_TRUE(raster::writeBmp(img, "side.bmp"));
+    load("side.bmp");
+    if (c.loads) {
+      EXPECT_EQ(state_->spriteWidth, c.width);
+      EXPECT_EQ(state_->spriteHeight, c.height);
+      ASSERT_EQ(state_->spriteImage.width, c.width + 1);
+      ASSERT_EQ(state_->spriteImage.height, c.height + 1);
+      EXPECT_EQ(state_->spriteImage.pixels.front(), 0xFF00AA00u);
+      EXPECT_EQ(state_->spriteImage.pixels.back(), raster::kMaskColour);
+      showNoPanel();
+      EXPECT_EQ(screenAt(320, 240), 0xFF00AA00u);  // the middle of the bitmap
+    } else {
+      EXPECT_EQ(state_->spriteWidth, 4);
+      EXPECT_EQ(state_->spriteImage.width, 5);
+      EXPECT_EQ(state_->spriteImage.pixels[0], 0xFF0000AAu);
+    }
   }
 }
 
@@ -213,6 +257,11 @@ TEST_F(BackdropTest, LoadBmpSpriteHandsBackTheImageOrNothing) {
   EXPECT_EQ(image.pixels[7], raster::kMaskColour);  // the extra column
   EXPECT_EQ(state_->spriteVisible, 0);
   vexlo::LOAD_BMPSPRITE("missing.bmp", image);
+  EXPECT_EQ(image.width, 0);
+  EXPECT_TRUE(image.pixels.empty());
+  writeBytes("forged.bmp", vexlo_test::forgedHugeBitmap());
+  vexlo::LOAD_BMPSPRITE("s.bmp", image);
+  vexlo::LOAD_BMPSPRITE("forged.bmp", image);
   EXPECT_EQ(image.width, 0);
   EXPECT_TRUE(image.pixels.empty());
 }

@@ -1,6 +1,8 @@
-// Test-side BMP files in the palette depths our writer does not produce.
+// Test-side BMP files: the palette depths our writer does not produce, and
+// files put together field by field, forged ones included.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -66,6 +68,54 @@ inline std::vector<uint8_t> withHeaderSize(std::vector<uint8_t> bytes, int32_t w
     bytes[22 + k] = static_cast<uint8_t>(static_cast<uint32_t>(height) >> (8 * k));
   }
   return bytes;
+}
+
+// Overwrites four bytes at `at` with v, little-endian.
+inline void set32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  for (int k = 0; k < 4; ++k) b[at + k] = static_cast<uint8_t>(v >> (8 * k));
+}
+
+// A BMP file from its fields: the 14-byte file header, an info header of
+// infoSize bytes (12: the OS/2 core header with 16-bit sides and no
+// compression; otherwise a BITMAPINFOHEADER, zero beyond its 40 bytes), then
+// `table` (a palette or bit masks) and `data`, the pixel data offset pointing
+// right after the table.
+inline std::vector<uint8_t> assembleBmp(uint32_t infoSize, int32_t width, int32_t height, int bits,
+                                        uint32_t compression, const std::vector<uint8_t>& table,
+                                        const std::vector<uint8_t>& data) {
+  const uint32_t offset = 14 + infoSize + static_cast<uint32_t>(table.size());
+  std::vector<uint8_t> b{'B', 'M'};
+  put32(b, offset + static_cast<uint32_t>(data.size()));
+  put32(b, 0);
+  put32(b, offset);
+  put32(b, infoSize);
+  if (infoSize == 12) {
+    put16(b, static_cast<uint32_t>(width));
+    put16(b, static_cast<uint32_t>(height));
+    put16(b, 1);
+    put16(b, static_cast<uint32_t>(bits));
+  } else {
+    put32(b, static_cast<uint32_t>(width));
+    put32(b, static_cast<uint32_t>(height));
+    put16(b, 1);
+    put16(b, static_cast<uint32_t>(bits));
+    put32(b, compression);
+    put32(b, static_cast<uint32_t>(data.size()));
+    put32(b, 2835);
+    put32(b, 2835);
+    put32(b, 0);
+    put32(b, 0);
+    b.resize(14 + infoSize, 0);
+  }
+  b.insert(b.end(), table.begin(), table.end());
+  b.insert(b.end(), data.begin(), data.end());
+  return b;
+}
+
+// The file that once made the backdrop take 1.8 GB: 354 bytes, a 24-bit
+// 100 x 1 bitmap whose header claims 16,383 x 16,383 pixels.
+inline std::vector<uint8_t> forgedHugeBitmap() {
+  return withHeaderSize(assembleBmp(40, 100, 1, 24, 0, {}, std::vector<uint8_t>(300, 0x80)), 16383, 16383);
 }
 
 }  // namespace vexlo_test

@@ -1,9 +1,12 @@
-// BMP files into existing images, decoded by SDL2.
+// BMP files into existing images: the headers checked here, the pixels
+// decoded by SDL2.
 #include <SDL.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "raster/bmp.h"
@@ -11,62 +14,157 @@
 namespace raster {
 namespace {
 
-// Reads the declared size from the header before SDL sees the file, so a
-// bogus header cannot make SDL allocate a huge surface first.
-bool headerSizeIsSane(const std::string& path) {
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!file) return false;
-  uint8_t h[26] = {};
-  if (std::fread(h, 1, sizeof h, file.get()) != sizeof h) return false;
-  if (h[0] != 'B' || h[1] != 'M') return false;
-  const uint32_t infoSize = h[14] | h[15] << 8 | h[16] << 16 | static_cast<uint32_t>(h[17]) << 24;
-  int64_t width, height;
-  if (infoSize == 12) {  // OS/2 core header: 16-bit unsigned sizes
-    width = h[18] | h[19] << 8;
-    height = h[20] | h[21] << 8;
-  } else {
-    width = static_cast<int32_t>(h[18] | h[19] << 8 | h[20] << 16 | static_cast<uint32_t>(h[21]) << 24);
-    height = static_cast<int32_t>(h[22] | h[23] << 8 | h[24] << 16 | static_cast<uint32_t>(h[25]) << 24);
+constexpr uint32_t kCompressionNone = 0;
+constexpr uint32_t kCompressionRle8 = 1;
+constexpr uint32_t kCompressionRle4 = 2;
+constexpr uint32_t kCompressionBitFields = 3;
+
+constexpr uint32_t kFileHeaderSize = 14;
+constexpr uint32_t kCoreHeaderSize = 12;  // OS/2 1.x: 16-bit sides, no compression field
+
+uint32_t le16(const uint8_t* b) { return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8; }
+uint32_t le32(const uint8_t* b) { return le16(b) | le16(b + 2) << 16; }
+
+// The header versions writers use: core (OS/2 1.x), BITMAPINFOHEADER, its
+// V2 and V3 extensions (masks), OS/2 2.x, V4 and V5.
+bool knownInfoSize(uint32_t size) {
+  for (uint32_t known : {12u, 40u, 52u, 56u, 64u, 108u, 124u}) {
+    if (size == known) return true;
   }
-  if (height < 0) height = -height;  // top-down bitmaps store a negative height
-  return width >= 1 && height >= 1 && width <= kMaxImageSide && height <= kMaxImageSide;
+  return false;
 }
 
-}  // namespace
+bool knownDepth(int bits) {
+  for (int known : {1, 2, 4, 8, 16, 24, 32}) {
+    if (bits == known) return true;
+  }
+  return false;
+}
 
-int loadBmpInto(Image& image, const std::string& path) {
-  struct stat info;
-  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return kBmpCannotOpen;
-  SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
-  if (rw == nullptr) return kBmpCannotOpen;
-  if (!headerSizeIsSane(path)) {
+// Whether SDL decodes this compression for this depth as the file means it.
+// OS/2 2.x headers give codes 3 and 4 other meanings (Huffman, RLE24).
+bool decodableCompression(uint32_t compression, int bits, uint32_t infoSize) {
+  switch (compression) {
+    case kCompressionNone: return true;
+    case kCompressionRle8: return bits == 8;
+    case kCompressionRle4: return bits == 4;
+    case kCompressionBitFields: return infoSize != 64 && (bits == 16 || bits == 32);
+    default: return false;  // JPEG, PNG and the rest would be read as raw pixels
+  }
+}
+
+// checkBmpHeader, filling h as far as the headers were read.
+bool readAndCheckHeader(const uint8_t* start, size_t available, uint64_t fileSize, BmpHeader& h) {
+  if (available < kFileHeaderSize + 4 || fileSize < available) return false;
+  if (start[0] != 'B' || start[1] != 'M') return false;
+  h.dataOffset = le32(start + 10);
+  h.infoSize = le32(start + 14);
+  if (!knownInfoSize(h.infoSize)) return false;
+  // The fields read here lie in the core header or in the first 40 bytes of
+  // the others; a file too short to hold them holds no bitmap either.
+  if (available < kFileHeaderSize + std::min<uint32_t>(h.infoSize, 40)) return false;
+  if (h.infoSize == kCoreHeaderSize) {
+    h.width = static_cast<int32_t>(le16(start + 18));
+    h.height = static_cast<int32_t>(le16(start + 20));
+    h.bitsPerPixel = static_cast<int>(le16(start + 24));
+    h.compression = kCompressionNone;
+  } else {
+    h.width = static_cast<int32_t>(le32(start + 18));
+    h.height = static_cast<int32_t>(le32(start + 22));
+    h.bitsPerPixel = static_cast<int>(le16(start + 28));
+    h.compression = le32(start + 30);
+  }
+  // A top-down bitmap gives a negative height; -2^31 has no int32_t opposite.
+  const int64_t height = h.height < 0 ? -static_cast<int64_t>(h.height) : h.height;
+  if (h.width < 1 || h.width > kMaxBitmapSide || height < 1 || height > kMaxBitmapSide) return false;
+  if (!knownDepth(h.bitsPerPixel) || !decodableCompression(h.compression, h.bitsPerPixel, h.infoSize)) return false;
+  const bool runLength = h.compression == kCompressionRle8 || h.compression == kCompressionRle4;
+  if (runLength && h.height < 0) return false;  // run-length bitmaps are bottom-up by definition
+
+  // The pixel data lies after the headers and inside the file.
+  if (h.dataOffset < kFileHeaderSize + h.infoSize || h.dataOffset > fileSize) return false;
+  const uint64_t dataBytes = fileSize - h.dataOffset;
+  const uint64_t pixels = static_cast<uint64_t>(h.width) * static_cast<uint64_t>(height);
+  if (runLength) return pixels <= kRlePixelsPerByte * dataBytes;
+  // Every row, the last one too, is padded to whole 32-bit words.
+  const uint64_t rowBytes = (static_cast<uint64_t>(h.width) * static_cast<uint64_t>(h.bitsPerPixel) + 31) / 32 * 4;
+  return rowBytes * static_cast<uint64_t>(height) <= dataBytes;
+}
+
+// SDL says "Out of memory" when an allocation of its own fails; any other
+// failure means the file could not be decoded.
+int sdlFailure() { return std::strcmp(SDL_GetError(), "Out of memory") == 0 ? kBmpNoMemory : kBmpNotReadable; }
+
+// Checks the headers of the file behind rw, decodes it and copies it into
+// image. Closes rw.
+int decodeInto(Image& image, SDL_RWops* rw) {
+  uint8_t start[kBmpHeaderBytes] = {};
+  const size_t got = SDL_RWread(rw, start, 1, sizeof start);
+  const Sint64 fileSize = SDL_RWsize(rw);
+  if (fileSize < 0 || !checkBmpHeader(start, got, static_cast<uint64_t>(fileSize)) ||
+      SDL_RWseek(rw, 0, RW_SEEK_SET) != 0) {
     SDL_RWclose(rw);
     return kBmpNotReadable;
   }
+  SDL_ClearError();
   SDL_Surface* loaded = SDL_LoadBMP_RW(rw, 1);  // closes rw
-  if (loaded == nullptr) return kBmpNotReadable;
+  if (loaded == nullptr) return sdlFailure();
   const bool hasAlpha = loaded->format->Amask != 0;
+  SDL_ClearError();
   SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
   SDL_FreeSurface(loaded);
-  if (argb == nullptr) return kBmpNotReadable;
-
-  const int w = std::min(image.width, argb->w);
-  const int h = std::min(image.height, argb->h);
+  if (argb == nullptr) return sdlFailure();
   if (SDL_LockSurface(argb) != 0) {
     SDL_FreeSurface(argb);
     return kBmpNotReadable;
   }
-  {
-    for (int y = 0; y < h; ++y) {
-      const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) +
-                                                          static_cast<size_t>(y) * argb->pitch);
-      Colour* to = image.pixels.data() + static_cast<size_t>(y) * image.width;
-      for (int x = 0; x < w; ++x) to[x] = hasAlpha ? row[x] : (row[x] | 0xFF000000u);
-    }
-    SDL_UnlockSurface(argb);
+  const int w = std::min(image.width, argb->w);
+  const int h = std::min(image.height, argb->h);
+  for (int y = 0; y < h; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) +
+                                                        static_cast<size_t>(y) * argb->pitch);
+    Colour* to = image.pixels.data() + static_cast<size_t>(y) * image.width;
+    for (int x = 0; x < w; ++x) to[x] = hasAlpha ? row[x] : (row[x] | 0xFF000000u);
   }
+  SDL_UnlockSurface(argb);
   SDL_FreeSurface(argb);
   return kBmpLoaded;
+}
+
+}  // namespace
+
+bool checkBmpHeader(const uint8_t* start, size_t available, uint64_t fileSize, BmpHeader* header) {
+  BmpHeader h;
+  const bool ok = readAndCheckHeader(start, available, fileSize, h);
+  if (header != nullptr) *header = h;
+  return ok;
+}
+
+bool checkBmpFile(const std::string& path, BmpHeader* header) {
+  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!file) return false;
+  struct stat info;
+  if (::fstat(::fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  uint8_t start[kBmpHeaderBytes];
+  const size_t got = std::fread(start, 1, sizeof start, file.get());
+  return checkBmpHeader(start, got, static_cast<uint64_t>(info.st_size), header);
+}
+
+int loadBmpInto(Image& image, const std::string& path) noexcept {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return kBmpCannotOpen;
+  SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
+  if (rw == nullptr) return kBmpCannotOpen;
+  return decodeInto(image, rw);
+}
+
+int loadBmpBytesInto(Image& image, const uint8_t* bytes, size_t size) noexcept {
+  // SDL counts memory in int; no bitmap within the side limit comes near.
+  if (bytes == nullptr || size == 0 || size > static_cast<size_t>(INT_MAX)) return kBmpNotReadable;
+  SDL_ClearError();
+  SDL_RWops* rw = SDL_RWFromConstMem(bytes, static_cast<int>(size));
+  if (rw == nullptr) return sdlFailure();
+  return decodeInto(image, rw);
 }
 
 }  // namespace raster

@@ -1,18 +1,32 @@
 #!/usr/bin/env bash
-# Builds the shape file reader's fuzz target with clang (libFuzzer with
-# AddressSanitizer and UndefinedBehaviorSanitizer) and runs it for a bounded
-# time, starting from seed files made here from known shape files.
+# Builds the fuzz targets with clang (libFuzzer with AddressSanitizer and
+# UndefinedBehaviorSanitizer) and runs each for a bounded time, starting from
+# seed files and a dictionary made here:
+#   shape_reader_fuzz    the shape file reader (and writer)
+#   bmp_fuzz             BMP loading: the header check, SDL2's decoding, the
+#                        backdrop's loading and drawing
+#   replay_script_fuzz   the replay tool's script reader
 #
-#   tests/fuzz/run_fuzz.sh [seconds]      seconds of fuzzing, 60 by default
+#   tests/fuzz/run_fuzz.sh [seconds] [target...]
 #
-# The build goes to build/fuzz, or to VEXLO_FUZZ_BUILD_DIR when set; the
-# corpus grown there is kept for the next run. Exits non-zero when the
-# fuzzer finds a crash, a sanitizer report or a broken invariant; the input
-# that did it is left in the build folder's fuzz-artifacts/.
+# seconds: fuzzing time per target, 60 by default; targets: all three by
+# default. The build goes to build/fuzz, or to VEXLO_FUZZ_BUILD_DIR when set;
+# the corpus each target grows there (fuzz-corpus/TARGET) is kept for the
+# next run. Exits non-zero as soon as a target finds a crash, a sanitizer
+# report or a broken invariant; the input that did it is left in the build
+# folder's fuzz-artifacts/, the whole log is shown.
 set -euo pipefail
 
+all_targets=(shape_reader_fuzz bmp_fuzz replay_script_fuzz)
 seconds=${1:-60}
-[[ $seconds =~ ^[0-9]+$ ]] || { echo "usage: $0 [seconds]" >&2; exit 2; }
+[[ $seconds =~ ^[0-9]+$ ]] || { echo "usage: $0 [seconds] [${all_targets[*]}]..." >&2; exit 2; }
+shift $(($# > 0 ? 1 : 0))
+targets=("$@")
+((${#targets[@]} > 0)) || targets=("${all_targets[@]}")
+for t in "${targets[@]}"; do
+  [[ " ${all_targets[*]} " == *" $t "* ]] || { echo "run_fuzz.sh: unknown target $t (${all_targets[*]})" >&2; exit 2; }
+done
+
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=${VEXLO_FUZZ_BUILD_DIR:-$root/build/fuzz}
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -24,45 +38,96 @@ if ! command -v clang++ >/dev/null; then
   exit 2
 fi
 
+build_targets=("${targets[@]}")
+[[ " ${targets[*]} " == *" bmp_fuzz "* ]] && build_targets+=(bmp_fuzz_seeds)
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVEXLO_FUZZ=ON -DVEXLO_BENCHMARKS=OFF
-cmake --build "$build" --target shape_reader_fuzz -j "$jobs"
+cmake --build "$build" --target "${build_targets[@]}" -j "$jobs"
 
-# Seeds: the shapes and numbers a shape file is known to hold, made afresh
-# each run; the corpus the fuzzer grows lives beside them.
-seeds=$build/fuzz-seeds
-corpus=$build/fuzz-corpus
 artifacts=$build/fuzz-artifacts
-rm -rf "$seeds"
-mkdir -p "$seeds" "$corpus" "$artifacts"
-seed() { printf '%b' "$2" >"$seeds/$1"; }
-seed two-vertices ' 12\r\n-7.25\r\n4294901760\r\n 0\r\n 0.1\r\n 30\r\n0\r\n 1\r\n'
-seed one-line '10,20,4294901760,0'
-seed one-line-crlf '10,20,4294901760,0\r\n'
-seed six-numbers '1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n'
-seed colours '0,0,-1,1.6\n0,0,&HFFFFFFFF,-1\n0,0,4294967296,2.5\n'
-seed doubles ' 0.3333333333333333\r\n 0.3\r\n 1e+020\r\n 1.5e-005\r\n-0\r\n 1.797693134862316e+308\r\n 4.940656458412465e-324\r\n-inf\r\n nan\r\n'
-seed bases '&HFF &hff &O17 &17 &B101 &H &8 1d3 1D-2 +3 --1 1.5x\t,,\r\r\n'
-seed long-number "$(printf '1%.0s' {1..70}),&B$(printf '1%.0s' {1..70})"
-seed sixteen-digits '10000000000000003d33\r\n1e49\r\n9.999999999999999e+048\r\n0.30000000000000004\r\n'
-seed blank-tail ' 1\r\n 2\r\n3\r\n 4\r\n\r\n  \t\n'
-seed empty ''
+mkdir -p "$artifacts"
 
-dictionary=$build/fuzz-dictionary.txt
-printf '%s\n' '"&H"' '"&h"' '"&O"' '"&B"' '"&"' '"e+"' '"e-"' '"d-"' '"D+"' '"."' '","' \
-  '"\x0d\x0a"' '"\x0a"' '"\x0d"' '"\x09"' '"inf"' '"nan"' '"-"' '"+"' '"4294967295"' \
-  '"4294967296"' '"-2147483648"' '"1e+308"' '"1e-324"' >"$dictionary"
+# Seeds (made afresh each run) and the dictionary of each target.
+seeds_shape_reader_fuzz() {
+  local seeds=$1
+  seed() { printf '%b' "$2" >"$seeds/$1"; }
+  seed two-vertices ' 12\r\n-7.25\r\n4294901760\r\n 0\r\n 0.1\r\n 30\r\n0\r\n 1\r\n'
+  seed one-line '10,20,4294901760,0'
+  seed one-line-crlf '10,20,4294901760,0\r\n'
+  seed six-numbers '1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n'
+  seed colours '0,0,-1,1.6\n0,0,&HFFFFFFFF,-1\n0,0,4294967296,2.5\n'
+  seed doubles ' 0.3333333333333333\r\n 0.3\r\n 1e+020\r\n 1.5e-005\r\n-0\r\n 1.797693134862316e+308\r\n 4.940656458412465e-324\r\n-inf\r\n nan\r\n'
+  seed bases '&HFF &hff &O17 &17 &B101 &H &8 1d3 1D-2 +3 --1 1.5x\t,,\r\r\n'
+  seed long-number "$(printf '1%.0s' {1..70}),&B$(printf '1%.0s' {1..70})"
+  seed sixteen-digits '10000000000000003d33\r\n1e49\r\n9.999999999999999e+048\r\n0.30000000000000004\r\n'
+  seed blank-tail ' 1\r\n 2\r\n3\r\n 4\r\n\r\n  \t\n'
+  seed empty ''
+}
+dictionary_shape_reader_fuzz() {
+  printf '%s\n' '"&H"' '"&h"' '"&O"' '"&B"' '"&"' '"e+"' '"e-"' '"d-"' '"D+"' '"."' '","' \
+    '"\x0d\x0a"' '"\x0a"' '"\x0d"' '"\x09"' '"inf"' '"nan"' '"-"' '"+"' '"4294967295"' \
+    '"4294967296"' '"-2147483648"' '"1e+308"' '"1e-324"'
+}
 
-# The fuzzer's progress goes to a log; its end is shown, all of it on a finding.
-log=$build/fuzz.log
+# Small bitmaps of every depth, both orientations, the header versions, both
+# run-length compressions and a forged header, written by bmp_fuzz_seeds.
+seeds_bmp_fuzz() { "$build/bin/bmp_fuzz_seeds" "$1"; }
+dictionary_bmp_fuzz() {
+  # "BM"; info header sizes; depths; compressions; run-length escapes; sides
+  # at and beyond the limit, negative heights, offsets.
+  printf '%s\n' '"BM"' \
+    '"\x0c\x00\x00\x00"' '"\x28\x00\x00\x00"' '"\x38\x00\x00\x00"' '"\x40\x00\x00\x00"' \
+    '"\x6c\x00\x00\x00"' '"\x7c\x00\x00\x00"' \
+    '"\x01\x00"' '"\x02\x00"' '"\x04\x00"' '"\x08\x00"' '"\x10\x00"' '"\x18\x00"' '"\x20\x00"' \
+    '"\x01\x00\x00\x00"' '"\x02\x00\x00\x00"' '"\x03\x00\x00\x00"' '"\x00\x00\x00\x00"' \
+    '"\x00\x00"' '"\x00\x01"' '"\x00\x02"' '"\x00\x03"' '"\xff"' \
+    '"\x00\x40\x00\x00"' '"\x01\x40\x00\x00"' '"\xff\x3f\x00\x00"' '"\x00\xc0\xff\xff"' '"\xff\xff\xff\xff"' \
+    '"\x00\x00\x00\x80"' '"\x36\x00\x00\x00"' '"\x36\x04\x00\x00"' '"\x00\x00\xff\x00"' '"\xff\x00\x00\x00"' \
+    '"\x00\xf8\x00\x00"' '"\xe0\x07\x00\x00"' '"\x1f\x00\x00\x00"'
+}
+
+seeds_replay_script_fuzz() {
+  local seeds=$1
+  cp "$root"/tools/replay/examples/*.vxs "$seeds"/
+  seed() { printf '%b' "$2" >"$seeds/$1"; }
+  seed every-command 'wait 2\nframe 5\nclick 1 2\nclick 639 479 both\npointer 3 4 right\noutside\n'\
+'hold Q Enter F1 pgdn KpPlus\nrelease Alt 7\nrelease all\npress y\ntype a b # c\ntype-no-enter x\ntype\n'\
+'close\nafter 100 press Y\nafter 0 type z\nafter 3600000 pointer 1 2 left\nshot a/b.PNG\nexpect-exit\n# done\n'
+  seed faults 'jump\nwait 0\nframe -1\nclick 640 0\npointer 1 2 middle\nhold Ctrl\nafter 5 wait 1\n'\
+'after after 1 close\nshot x.gif\nrelease\nwait 1 2\n'
+  seed limits 'frame 999998\nclick 1 1\nwait 1\nafter 3600001 close\nwait 9223372036854775807\n'
+  seed crlf 'wait 1\r\n\t# tab\r\n  click 5 6 0\r\ntype with cr\r\r\n'
+}
+dictionary_replay_script_fuzz() {
+  local word
+  for word in frame wait click hold release press pointer outside type type-no-enter close shot expect-exit \
+    after all left right both none Enter PgUp pgdn KpPlus kp- Esc F9 .png .bmp 639 479 1000000 999999 \
+    3600000 3600001 9223372036854775807 -9223372036854775808 '#' ' ' '\x09' '\x0d\x0a' '\x0a'; do
+    printf '"%s"\n' "$word"
+  done
+}
+
 status=0
-"$build/bin/shape_reader_fuzz" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
-  -rss_limit_mb=2048 -print_final_stats=1 -dict="$dictionary" -artifact_prefix="$artifacts/" \
-  "$corpus" "$seeds" >"$log" 2>&1 || status=$?
-if [ "$status" -ne 0 ]; then
-  cat "$log"
-  echo "run_fuzz.sh: the fuzzer found a fault (status $status); the input is in $artifacts" >&2
-  exit "$status"
-fi
-grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|Done )' "$log" || tail -n 5 "$log"
-echo "run_fuzz.sh: ${seconds} s of fuzzing, nothing found"
+for target in "${targets[@]}"; do
+  seeds=$build/fuzz-seeds/$target
+  corpus=$build/fuzz-corpus/$target
+  rm -rf "$seeds"
+  mkdir -p "$seeds" "$corpus"
+  "seeds_$target" "$seeds"
+  dictionary=$build/fuzz-dictionary-$target.txt
+  "dictionary_$target" >"$dictionary"
+
+  # The fuzzer's progress goes to a log; its end is shown, all of it on a finding.
+  log=$build/fuzz-$target.log
+  "$build/bin/$target" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
+    -rss_limit_mb=2048 -print_final_stats=1 -dict="$dictionary" -artifact_prefix="$artifacts/$target-" \
+    "$corpus" "$seeds" >"$log" 2>&1 || status=$?
+  if [ "$status" -ne 0 ]; then
+    cat "$log"
+    echo "run_fuzz.sh: $target found a fault (status $status); the input is in $artifacts" >&2
+    exit "$status"
+  fi
+  echo "$target:"
+  grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|Done )' "$log" || tail -n 5 "$log"
+done
+echo "run_fuzz.sh: ${seconds} s of fuzzing per target (${targets[*]}), nothing found"

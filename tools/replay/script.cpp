@@ -239,13 +239,19 @@ void parseCommand(std::string_view body, Command& c, int64_t framesBefore) {
   }
 }
 
+// The frames run once c has run, given `before` (at most kMaxFrames) before
+// it. A "wait" count may be as large as int64_t allows, so the sum is not
+// formed when it would pass the limit: kMaxFrames + 1 stands for any such
+// count.
 int64_t framesRun(const Command& c, int64_t before) {
+  int64_t added = 0;
   switch (c.op) {
     case Op::frame: return c.frames;
-    case Op::wait: return before + c.frames;
-    case Op::click: return before + 2;
+    case Op::wait: added = c.frames; break;
+    case Op::click: added = 2; break;
     default: return before;
   }
+  return added > kMaxFrames - before ? kMaxFrames + 1 : before + added;
 }
 
 }  // namespace

@@ -21,9 +21,11 @@ inline constexpr Colour kMaskRgb = 0x00FF00FF;
 inline constexpr int kScreenWidth = 640;
 inline constexpr int kScreenHeight = 480;
 
-// Largest side that makeImage accepts. Keeps a bogus size (from a file
-// header, say) from asking for gigabytes.
-inline constexpr int kMaxImageSide = 16384;
+// Largest side that makeImage accepts: a bitmap side of 16,384 pixels (the
+// BMP loader's limit, kMaxBitmapSide in <raster/bmp.h>) plus the one column
+// and one row the editor's backdrop keeps beside its bitmap. Keeps a bogus
+// size from asking for more than about a gigabyte.
+inline constexpr int kMaxImageSide = 16384 + 1;
 
 // width x height colour words, row-major, top row first. An image with a
 // zero side holds no pixels; drawing into it draws nothing.
@@ -34,8 +36,11 @@ struct Image {
 };
 
 // A new image of width x height pixels, every pixel the mask colour.
-// A side below 1 or above kMaxImageSide gives an empty image (0 x 0).
-Image makeImage(int width, int height);
+// A side below 1 or above kMaxImageSide gives an empty image (0 x 0), and so
+// does a size whose pixels cannot be allocated: callers that take a size from
+// outside tell "out of memory" from a refused size by checking the size first.
+// Never throws.
+Image makeImage(int width, int height) noexcept;
 
 // The screen: a 640 x 480 image that lives as long as the process. Drawing
 // procedures take a null destination to mean this image.
