@@ -6,10 +6,11 @@
 #   bmp_fuzz             BMP loading: the header check, SDL2's decoding, the
 #                        backdrop's loading and drawing
 #   replay_script_fuzz   the replay tool's script reader
+#   svg_import_fuzz      SVG import for the shape tool
 #
 #   tests/fuzz/run_fuzz.sh [seconds] [target...]
 #
-# seconds: fuzzing time per target, 60 by default; targets: all three by
+# seconds: fuzzing time per target, 60 by default; targets: all four by
 # default. The build goes to build/fuzz, or to VEXLO_FUZZ_BUILD_DIR when set;
 # the corpus each target grows there (fuzz-corpus/TARGET) is kept for the
 # next run. Exits non-zero as soon as a target finds a crash, a sanitizer
@@ -17,7 +18,7 @@
 # folder's fuzz-artifacts/, the whole log is shown.
 set -euo pipefail
 
-all_targets=(shape_reader_fuzz bmp_fuzz replay_script_fuzz)
+all_targets=(shape_reader_fuzz bmp_fuzz replay_script_fuzz svg_import_fuzz)
 seconds=${1:-60}
 [[ $seconds =~ ^[0-9]+$ ]] || { echo "usage: $0 [seconds] [${all_targets[*]}]..." >&2; exit 2; }
 shift $(($# > 0 ? 1 : 0))
@@ -104,6 +105,35 @@ dictionary_replay_script_fuzz() {
     after all left right both none Enter PgUp pgdn KpPlus kp- Esc F9 .png .bmp 639 479 1000000 999999 \
     3600000 3600001 9223372036854775807 -9223372036854775808 '#' ' ' '\x09' '\x0d\x0a' '\x0a'; do
     printf '"%s"\n' "$word"
+  done
+}
+
+seeds_svg_import_fuzz() {
+  local seeds=$1 icons=/usr/share/icons/Adwaita/scalable
+  seed() { printf '%b' "$2" >"$seeds/$1"; }
+  seed shapes '<svg viewBox="0 0 10 10"><g transform="translate(1 2) rotate(30 5 5) scale(2)" stroke="red" opacity=".5">'\
+'<line x1="1" y1="2" x2="3" y2="4"/><polyline points="0,0 1,1 2"/><polygon points="0 0 5 0 5 5"/>'\
+'<rect x="1" y="1" width="5" height="3" rx="1"/><circle r="3"/><ellipse rx="2" ry="1" fill="#0f0"/></g></svg>'
+  seed path '<svg><path style="stroke:rgb(1,2,3);stroke-opacity:50%" d="M0 0L1 1H2V3h1v1l1 1C1 2 3 4 5 6S1 2 3 4'\
+'Q1 1 2 2T4 4c1 1 2 2 3 3s1 1 2 2q1 1 2 2t1 1A5 5 30 1 0 9 9a1 1 0 001 1zm-.5.5 1e-3 2E+2z"/></svg>'
+  seed skipped '<svg><defs><linearGradient id="g"/></defs><text>a</text><use href="#g"/><image/>'\
+'<g transform="skewX(10) skewY(nan)"><path d="M0 0 L1 x"/></g><path stroke="url(#g)" d="M0 0L1 1"/></svg>'
+  seed nested '<svg><g><g><g><svg x="1"><g display="none"><path d="M0 0L1 1"/></g></svg></g></g></g></svg>'
+  # A few real icons, when the icon theme is installed.
+  local f
+  for f in emotes/face-angel-symbolic.svg actions/document-open-symbolic.svg; do
+    [ -f "$icons/$f" ] && cp "$icons/$f" "$seeds/$(basename "$f")"
+  done
+  return 0
+}
+dictionary_svg_import_fuzz() {
+  local word
+  for word in '<svg>' '</svg>' '<g>' '</g>' '<path d="' '<rect' '<circle' '<ellipse' '<line' '<polyline' \
+    '<polygon' 'points="' 'transform="' 'matrix(' 'translate(' 'scale(' 'rotate(' 'skewX(' 'skewY(' \
+    'stroke="' 'fill="' 'style="' 'opacity="' 'stroke-opacity="' 'display="none"' 'currentColor' \
+    'url(#' '#abc' 'rgb(' 'none' 'rx="' 'ry="' 'r="' 'width="' 'height="' '/>' \
+    M m L l H h V v C c S s Q q T t A a Z z 1e308 -.5.5 001 nan inf '<!DOCTYPE' '<![CDATA[' '&#'; do
+    printf '"%s"\n' "${word//\"/\\\"}"
   done
 }
 

@@ -1,0 +1,133 @@
+// vexlo-shape: the command line around shape files. This file only wires
+// the arguments (CLI11) to the subcommands and turns failures into one line
+// on standard error and an exit status.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "tool_error.h"
+
+namespace {
+
+using namespace vexlo_shape;
+
+// CLI11's messages may span lines; the tool's errors are one line each.
+std::string oneLine(std::string text) {
+  for (char& c : text)
+    if (c == '\n' || c == '\r') c = ' ';
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+void report(const std::string& where, const std::string& reason) {
+  if (where.empty()) std::fprintf(stderr, "vexlo-shape: %s\n", oneLine(reason).c_str());
+  else std::fprintf(stderr, "vexlo-shape: %s: %s\n", where.c_str(), oneLine(reason).c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Shape files of Vexlo and Kestrum: facts, pictures, SVG and JSON, canonical bytes, SVG import.",
+               "vexlo-shape"};
+  app.set_version_flag("--version", std::string(VEXLO_VERSION));
+  app.require_subcommand(1);
+
+  std::vector<std::string> infoFiles;
+  bool infoJson = false;
+  CLI::App* info = app.add_subcommand("info", "Vertex and stroke counts, closure, bounds, colours, pen-up count");
+  info->add_option("FILE", infoFiles, "Shape files (- for standard input)")->required();
+  info->add_flag("--json", infoJson, "One JSON document for all files");
+
+  std::string renderFile, renderOut = "", sizeText, originText, backgroundText = "black";
+  std::string scaleText, angleText = "0";
+  RenderOptions renderOptions;
+  CLI::App* render = app.add_subcommand("render", "Draw a shape as the editor does, into a PNG");
+  render->add_option("FILE", renderFile, "Shape file (- for standard input)")->required();
+  render->add_option("-o,--output", renderOut, "PNG file to write (- for standard output)")->required();
+  render->add_option("--size", sizeText, "Image size WxH, each side 1 to 16384 (default 640x480)");
+  CLI::Option* fit = render->add_flag("--fit", renderOptions.fit, "Scale and centre the shape to fill the image");
+  CLI::Option* scale = render->add_option("--scale", scaleText, "Scale from shape units to pixels (default 1)");
+  render->add_option("--angle", angleText, "Rotation in degrees, clockwise (default 0)");
+  CLI::Option* origin =
+      render->add_option("--origin", originText, "Pixel of the shape's origin X,Y (default: the image's middle)");
+  render->add_option("--background", backgroundText, "black, white or RRGGBB (default black)");
+  render->add_flag("--markers", renderOptions.markers, "Red vertex markers, as the editor draws them");
+  fit->excludes(scale);
+  fit->excludes(origin);
+
+  std::string exportFile, exportFormat, exportOut = "-";
+  CLI::App* exporter = app.add_subcommand("export", "Write a shape as SVG or JSON");
+  exporter->add_option("FILE", exportFile, "Shape file (- for standard input)")->required();
+  exporter->add_option("--to", exportFormat, "svg or json")->required()->check(CLI::IsMember({"svg", "json"}));
+  exporter->add_option("-o,--output", exportOut, "Output file (default - : standard output)");
+
+  std::vector<std::string> normalizeFiles;
+  bool inPlace = false;
+  CLI::App* normalize = app.add_subcommand("normalize", "Write shape files in the bytes the editor saves");
+  normalize->add_option("FILE", normalizeFiles, "Shape files (- for standard input)")->required();
+  normalize->add_flag("--in-place", inPlace, "Replace each file safely instead of printing");
+
+  std::string importFile, importOut, toleranceText, colourText;
+  CLI::App* import = app.add_subcommand("import", "Make a shape file from an SVG document");
+  import->add_option("IN", importFile, "SVG file (- for standard input)")->required();
+  import->add_option("-o,--output", importOut, "Shape file to write (- for standard output)")->required();
+  import->add_option("--tolerance", toleranceText, "Largest error of flattened curves, in user units (default 0.25)");
+  import->add_option("--colour", colourText, "RRGGBB for elements with neither stroke nor fill (default FFFFFF)");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
+    // CLI11 calls a misspelt subcommand a missing one; say what was wrong.
+    if (app.get_subcommands().empty() && argc > 1 && argv[1][0] != '-') {
+      report("", std::string("unknown subcommand \"") + argv[1] +
+                     "\"; expected info, render, export, normalize or import");
+      return kExitUsage;
+    }
+    report("", e.what());
+    return kExitUsage;
+  }
+
+  try {
+    if (info->parsed()) {
+      runInfo(infoFiles, infoJson);
+    } else if (render->parsed()) {
+      if (!sizeText.empty()) parseSize(sizeText, renderOptions);
+      if (!originText.empty()) parseOrigin(originText, renderOptions);
+      if (!scaleText.empty()) {
+        renderOptions.scale = parseFinite(scaleText, "--scale");
+        if (renderOptions.scale <= 0) throw ToolError("--scale " + scaleText, "must be above 0", kExitUsage);
+      }
+      renderOptions.angleDegrees = parseFinite(angleText, "--angle");
+      renderOptions.background = parseBackground(backgroundText);
+      runRender(renderFile, renderOut, renderOptions);
+    } else if (exporter->parsed()) {
+      runExport(exportFile, exportFormat, exportOut);
+    } else if (normalize->parsed()) {
+      if (inPlace) {
+        for (const std::string& name : normalizeFiles)
+          if (name == "-") throw ToolError("-", "--in-place needs files, not standard input", kExitUsage);
+      }
+      runNormalize(normalizeFiles, inPlace);
+    } else if (import->parsed()) {
+      SvgImportOptions options;
+      if (!toleranceText.empty()) {
+        options.tolerance = parseFinite(toleranceText, "--tolerance");
+        if (options.tolerance <= 0) throw ToolError("--tolerance " + toleranceText, "must be above 0", kExitUsage);
+      }
+      if (!colourText.empty()) options.fallbackColour = parseRgb(colourText, "--colour");
+      runImport(importFile, importOut, options);
+    }
+  } catch (const ToolError& e) {
+    report(e.where, e.what());
+    return e.exitStatus;
+  } catch (const std::bad_alloc&) {
+    report("", "not enough memory");
+    return kExitFileError;
+  }
+  return 0;
+}

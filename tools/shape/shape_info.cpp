@@ -1,0 +1,113 @@
+#include "shape_info.h"
+
+#include <cmath>
+#include <cstdio>
+#include <unordered_set>
+
+#include "number_text.h"
+
+namespace vexlo_shape {
+namespace {
+
+// Bounds may hold infinities (a coordinate too large for a double reads as
+// one); JSON has no word for them, so they print as null.
+std::string jsonNumber(double value) { return std::isfinite(value) ? shortestText(value) : "null"; }
+
+std::string plainNumber(double value) {
+  if (std::isnan(value)) return "nan";
+  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+  return shortestText(value);
+}
+
+}  // namespace
+
+ShapeInfo describeShape(const kestrum::Polygon& shape) {
+  ShapeInfo info;
+  const int64_t n = shape.vertexCount;
+  info.vertices = n;
+  if (n == 0) return info;
+  const kestrum::Vertex* v = shape.vertices;
+  info.strokes = 1;
+  info.hasBounds = true;
+  info.minX = info.maxX = v[0].x;
+  info.minY = info.maxY = v[0].y;
+  // Most shapes use a handful of colours: remember the last one seen so the
+  // set is asked only when the colour changes.
+  std::unordered_set<uint32_t> seen;
+  uint32_t last = v[0].colour;
+  seen.insert(last);
+  info.colours.push_back(last);
+  for (int64_t i = 0; i < n; ++i) {
+    const kestrum::Vertex& p = v[i];
+    if (p.penUp != 0) {
+      ++info.penUps;
+      if (i > 0) ++info.strokes;
+    }
+    if (p.x < info.minX) info.minX = p.x;
+    if (p.x > info.maxX) info.maxX = p.x;
+    if (p.y < info.minY) info.minY = p.y;
+    if (p.y > info.maxY) info.maxY = p.y;
+    if (p.colour != last) {
+      last = p.colour;
+      if (seen.insert(last).second) info.colours.push_back(last);
+    }
+  }
+  info.closed = n >= 2 && v[n - 1].x == v[0].x && v[n - 1].y == v[0].y;
+  return info;
+}
+
+std::string infoText(const std::string& name, const ShapeInfo& info) {
+  std::string out = name + ":\n";
+  out += "  vertices: " + std::to_string(info.vertices) + "\n";
+  out += "  strokes: " + std::to_string(info.strokes) + "\n";
+  out += std::string("  closed: ") + (info.closed ? "yes" : "no") + "\n";
+  out += "  bounds: ";
+  if (info.hasBounds) {
+    out += "x " + plainNumber(info.minX) + " to " + plainNumber(info.maxX) + ", y " + plainNumber(info.minY) + " to " +
+           plainNumber(info.maxY);
+  } else {
+    out += "none";
+  }
+  out += "\n  colours:";
+  if (info.colours.empty()) out += " none";
+  for (uint32_t c : info.colours) out += " " + colourText(c);
+  out += "\n  pen-up vertices: " + std::to_string(info.penUps) + "\n";
+  return out;
+}
+
+std::string infoJsonObject(const std::string& name, const ShapeInfo& info) {
+  std::string out = "{\"file\": " + jsonString(name);
+  out += ", \"vertices\": " + std::to_string(info.vertices);
+  out += ", \"strokes\": " + std::to_string(info.strokes);
+  out += std::string(", \"closed\": ") + (info.closed ? "true" : "false");
+  out += ", \"bounds\": ";
+  if (info.hasBounds) {
+    out += "{\"minX\": " + jsonNumber(info.minX) + ", \"minY\": " + jsonNumber(info.minY) +
+           ", \"maxX\": " + jsonNumber(info.maxX) + ", \"maxY\": " + jsonNumber(info.maxY) + "}";
+  } else {
+    out += "null";
+  }
+  out += ", \"colours\": [";
+  for (size_t i = 0; i < info.colours.size(); ++i) out += (i ? ", \"" : "\"") + colourText(info.colours[i]) + "\"";
+  out += "], \"penUps\": " + std::to_string(info.penUps) + "}";
+  return out;
+}
+
+std::string jsonString(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char esc[8];
+      std::snprintf(esc, sizeof esc, "\\u%04x", c);
+      out += esc;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+}  // namespace vexlo_shape

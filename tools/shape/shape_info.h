@@ -1,0 +1,35 @@
+// What `vexlo-shape info` tells about a shape, and its two printed forms.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kestrum/kestrum.h"
+
+namespace vexlo_shape {
+
+struct ShapeInfo {
+  int64_t vertices = 0;
+  int64_t strokes = 0;        // vertex 0 starts the first, each later pen-up vertex another
+  bool closed = false;        // two or more vertices and the last on the first (x and y equal)
+  bool hasBounds = false;     // false for an empty shape
+  double minX = 0, minY = 0, maxX = 0, maxY = 0;  // in the shape's own frame
+  std::vector<uint32_t> colours;  // distinct, in order of first use
+  int64_t penUps = 0;         // vertices whose pen-up flag is non-zero, vertex 0 included
+};
+
+ShapeInfo describeShape(const kestrum::Polygon& shape);
+
+// One block of "key: value" lines headed by the file's name.
+std::string infoText(const std::string& name, const ShapeInfo& info);
+
+// One JSON object for the file; infoJson for all files wraps them as
+// {"files": [...]}.
+std::string infoJsonObject(const std::string& name, const ShapeInfo& info);
+
+// A JSON string literal for text (quotes, backslashes and control bytes
+// escaped; other bytes passed through).
+std::string jsonString(const std::string& text);
+
+}  // namespace vexlo_shape

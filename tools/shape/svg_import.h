@@ -1,0 +1,33 @@
+// SVG to shape: the vertices an SVG document's drawing elements make, in
+// the document's user units (the coordinates its root viewBox is written
+// in, every transform applied; the root's width and height are not), y
+// downwards. Each subpath starts with a pen-up vertex; a closed subpath ends
+// on its first point; curves and arcs are flattened to within a tolerance.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kestrum/kestrum.h"
+
+namespace vexlo_shape {
+
+struct SvgImportOptions {
+  double tolerance = 0.25;           // largest distance of a flattened curve from the true one, in user units
+  uint32_t fallbackColour = 0xFFFFFFFF;  // 0xAARRGGBB for elements with neither stroke nor fill
+};
+
+struct SvgImport {
+  bool ok = false;                       // false: the document could not be read at all (see error)
+  std::string error;                     // why, in one line, when not ok
+  std::vector<std::string> warnings;     // one line for each element skipped or repaired
+  std::vector<kestrum::Vertex> vertices;  // in document order
+};
+
+// Reads an SVG document. Never throws; the work and the memory it takes are
+// bounded by a small multiple of the input's size.
+SvgImport importSvg(std::string_view document, const SvgImportOptions& options);
+
+}  // namespace vexlo_shape

@@ -1,0 +1,42 @@
+// Scanning SVG's number syntax: numbers as path data, points lists and
+// transform lists write them ("1.5e-3", "-.5.5" is two numbers, "+3"),
+// separators (white space with at most one comma) and arc flags ("001").
+#pragma once
+
+#include <string_view>
+
+namespace vexlo_shape::svg {
+
+// A cursor over attribute text.
+struct Scanner {
+  const char* p;
+  const char* end;
+  explicit Scanner(std::string_view text) : p(text.data()), end(text.data() + text.size()) {}
+  bool atEnd() const { return p >= end; }
+};
+
+inline bool isSvgSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+// Skips white space.
+void skipSpaces(Scanner& s);
+
+// Skips white space, at most one comma, and white space after it.
+void skipSeparator(Scanner& s);
+
+// Reads one number at the cursor (no leading white space skipped). On
+// success moves past it; fails, leaving the cursor where it was, when no
+// number starts there or its value is not finite.
+bool readNumber(Scanner& s, double& value);
+
+// Reads an arc flag: a single '0' or '1', needing no separator after it.
+bool readFlag(Scanner& s, bool& flag);
+
+// A length attribute in user units: a number with no unit or "px", or an
+// absolute unit (in, cm, mm, pt, pc at 96 per inch). Relative units (%, em,
+// ex) and anything else fail.
+bool parseLength(std::string_view text, double& value);
+
+// Trims white space at both ends.
+std::string_view trimSpaces(std::string_view text);
+
+}  // namespace vexlo_shape::svg
