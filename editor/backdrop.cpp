@@ -6,10 +6,10 @@
 #include <new>
 #include <utility>
 
+#include "kestrum/shape_file.h"
 #include "messages.h"
 #include "raster/bmp.h"
 #include "raster/draw.h"
-#include "shape_files.h"
 
 namespace vexlo {
 namespace {
@@ -43,7 +43,7 @@ enum class BitmapLoad { loaded, refused, noMemory };
 // image is made, so a file can only ask for as much memory as its size can
 // describe; a file that passes may still meet a full memory.
 BitmapLoad loadBitmapImage(const std::string& fileName, BitmapSize& size, raster::Image& image) {
-  if (!shapeFileExists(fileName) || !readHeaderSize(fileName, size)) return BitmapLoad::refused;
+  if (!kestrum::SHAPEFILEEXISTS(fileName) || !readHeaderSize(fileName, size)) return BitmapLoad::refused;
   const int64_t w = size.width;
   const int64_t h = std::llabs(static_cast<int64_t>(size.height));
   if (w <= 0 || h <= 0 || w > raster::kMaxBitmapSide || h > raster::kMaxBitmapSide) return BitmapLoad::refused;

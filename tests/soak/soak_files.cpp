@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "shape_file_oracle.h"
-#include "shape_files.h"
+#include "kestrum/shape_file.h"
 
 namespace vexlo_soak {
 namespace fs = std::filesystem;
@@ -112,7 +112,7 @@ std::string compareSavedFile(const std::string& name, const kestrum::Polygon& sh
     readFrom = readbackCopy.string();
   }
   kestrum::Polygon loaded;
-  if (!vexlo::LOAD_POLYGON(readFrom, loaded)) return "the saved file \"" + name + "\" cannot be read back";
+  if (!kestrum::LOAD_POLYGON(readFrom, loaded)) return "the saved file \"" + name + "\" cannot be read back";
   // The records the file must hold, appended as LOAD_POLYGON appends (mode
   // 0, which turns each point by minus the angle, here 0; the turn is not
   // the identity for every signed zero, so the oracle's records go through
