@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -72,6 +73,28 @@ TEST(AddVertex, RemovesTheRotationExceptInMode1) {
   const Vertex world = kestrum::READVERTEXREALPOSITION(p, 0);
   EXPECT_NEAR(world.x, 0.0, 1e-15);
   EXPECT_NEAR(world.y, 1.0, 1e-15);
+}
+
+TEST(AddVertex, AtAngleZeroEveryModeStoresThePointAsGiven) {
+  // Turning by -0 would make -0 into +0 and the partner of an infinity NaN.
+  const double inf = std::numeric_limits<double>::infinity();
+  for (double angle : {0.0, -0.0}) {
+    for (int mode : {0, 1, 2}) {
+      Polygon p;
+      p.angle = angle;
+      kestrum::ADDVERTEX(p, -0.0, -0.0, 1, 0, mode);
+      kestrum::ADDVERTEX(p, inf, 5.0, 1, 0, mode);
+      kestrum::INSERTVERTEX(p, 0, -inf, -0.0, 1, 0);
+      kestrum::MOVEVERTEX(p, -0.0, inf, 2, 1, mode);
+      const double expected[][2] = {{-inf, -0.0}, {-0.0, -0.0}, {-0.0, inf}};
+      for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(std::signbit(p.vertices[i].x), std::signbit(expected[i][0])) << angle << " " << mode << " " << i;
+        EXPECT_EQ(p.vertices[i].x, expected[i][0]);
+        EXPECT_EQ(std::signbit(p.vertices[i].y), std::signbit(expected[i][1])) << angle << " " << mode << " " << i;
+        EXPECT_EQ(p.vertices[i].y, expected[i][1]);
+      }
+    }
+  }
 }
 
 TEST(AddVertex, Mode1CopiesAShapeExactlyWhateverTheAngle) {

@@ -1126,9 +1126,9 @@ TEST_F(ShapeFilesTest, SavedShapeLoadsBackThroughFiles) {
   for (int32_t i = 0; i < shape.vertexCount; ++i) {
     const Vertex& v = shape.vertices[i];
     const Vertex& r = loaded.vertices[i];
-    // Compared as numbers: turning by -0.0 in mode 0 may change a zero's sign.
-    ASSERT_EQ(r.x, readBackOracle(printfDouble(v.x))) << i << ": " << describe(v.x);
-    ASSERT_EQ(r.y, readBackOracle(printfDouble(v.y))) << i << ": " << describe(v.y);
+    // Bit for bit: at angle 0 loading keeps a zero's sign.
+    ASSERT_PRED2(sameDouble, r.x, readBackOracle(printfDouble(v.x))) << i << ": " << describe(v.x);
+    ASSERT_PRED2(sameDouble, r.y, readBackOracle(printfDouble(v.y))) << i << ": " << describe(v.y);
     ASSERT_EQ(r.colour, v.colour) << i;
     ASSERT_EQ(r.penUp, v.penUp) << i;  // colourless vertices were given flag 1 by the save
   }

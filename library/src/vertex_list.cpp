@@ -21,7 +21,9 @@ struct InverseRotation {
 };
 
 InverseRotation inverseRotation(const Polygon& shape, int32_t mode) {
-  if (mode == 1) return {true, 0.0, 1.0};
+  // At angle 0 (either sign) the turn is none: computing it would make a
+  // -0 coordinate +0 and the partner of an infinite one NaN (inf * 0).
+  if (mode == 1 || shape.angle == 0.0) return {true, 0.0, 1.0};
   return {false, std::sin(-shape.angle), std::cos(-shape.angle)};
 }
 

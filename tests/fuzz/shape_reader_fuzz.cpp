@@ -46,8 +46,7 @@ void check(bool ok, const char* what, size_t index = 0) {
   if (!ok) fail(what, index);
 }
 
-// Equal as numbers, any NaN equal to any NaN. Loading turns points by -0.0
-// (mode 0 at angle 0), which may change the sign of a zero.
+// Equal as numbers, any NaN equal to any NaN.
 bool sameNumber(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
 // The same bits, except that any two NaNs of one sign match.
@@ -156,9 +155,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   check(rest.empty(), "saved text goes on after the last record");
 
-  // Loaded again as LOAD_POLYGON does, the shape holds those numbers. A
-  // non-finite coordinate is left out: turning by -0.0 makes the other
-  // coordinate NaN (inf * 0), a property of mode 0, not of the file.
+  // Loaded again as LOAD_POLYGON does, at angle 0, the shape holds exactly
+  // those numbers, signed zeros and infinities included.
   Polygon second;
   loadInto(second, reread);
   check(second.vertexCount == static_cast<int32_t>(reread.size()), "reloaded vertex count differs");
@@ -166,8 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Vertex& a = reread[i];
     const Vertex& b = second.vertices[i];
     check(a.colour == b.colour && a.penUp == b.penUp, "colour or flag changed by reloading", i);
-    if (std::isfinite(a.x) && std::isfinite(a.y))
-      check(sameNumber(a.x, b.x) && sameNumber(a.y, b.y), "point changed by reloading", i);
+    check(sameBits(a.x, b.x) && sameBits(a.y, b.y), "point changed by reloading", i);
   }
   return 0;
 }

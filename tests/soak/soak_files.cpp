@@ -113,17 +113,15 @@ std::string compareSavedFile(const std::string& name, const kestrum::Polygon& sh
   }
   kestrum::Polygon loaded;
   if (!kestrum::LOAD_POLYGON(readFrom, loaded)) return "the saved file \"" + name + "\" cannot be read back";
-  // The records the file must hold, appended as LOAD_POLYGON appends (mode
-  // 0, which turns each point by minus the angle, here 0; the turn is not
-  // the identity for every signed zero, so the oracle's records go through
-  // the same append instead of being compared as they are).
+  // The records the file must hold, exactly: loading at angle 0 stores the
+  // file's numbers as they are, signed zeros included.
   std::vector<kestrum::Vertex> records(static_cast<size_t>(shape.vertexCount));
   for (int32_t i = 0; i < shape.vertexCount; ++i) {
     const kestrum::Vertex& v = shape.vertices[i];
     records[static_cast<size_t>(i)] = kestrum::Vertex(readBack(v.x), readBack(v.y), v.colour, v.penUp);
   }
   kestrum::Polygon expected;
-  kestrum::ADDVERTICES(expected, records.data(), shape.vertexCount, 0);
+  kestrum::ADDVERTICES(expected, records.data(), shape.vertexCount, 1);
   if (loaded.vertexCount != expected.vertexCount) {
     return "the saved file \"" + name + "\" holds " + std::to_string(loaded.vertexCount) + " vertices, the shape " +
            std::to_string(shape.vertexCount);

@@ -97,7 +97,9 @@ Vertex ROTATEVERTEX(const Vertex& vertex, double sine, double cosine);
 // Points handed to these operations are already relative to the shape's origin
 // and divided by its scale; the library never does either. Mode 1 stores a
 // point as given; any other mode first removes the shape's rotation (turns it
-// by -angle), so the vertex shows where the caller's world point was.
+// by -angle), so the vertex shows where the caller's world point was. At
+// angle 0 there is no rotation to remove: every mode stores the point as
+// given, signed zeros and infinities included.
 // Every change of the count allocates an array of exactly the new count;
 // when it cannot be had, the shape stays exactly as it was (the count tells).
 // Negative indices, and MOVEVERTEX indices at or past the end, do nothing.
