@@ -11,13 +11,17 @@ namespace {
 
 std::atomic<size_t> failAt{0};
 std::atomic<size_t> largestSeen{0};
+std::atomic<int> refused{0};
 
 void* allocate(size_t bytes) {
   size_t seen = largestSeen.load(std::memory_order_relaxed);
   while (bytes > seen && !largestSeen.compare_exchange_weak(seen, bytes, std::memory_order_relaxed)) {
   }
   const size_t limit = failAt.load(std::memory_order_relaxed);
-  if (limit != 0 && bytes >= limit) return nullptr;
+  if (limit != 0 && bytes >= limit) {
+    ++refused;
+    return nullptr;
+  }
   return std::malloc(bytes == 0 ? 1 : bytes);
 }
 
@@ -31,7 +35,11 @@ void* allocateOrThrow(size_t bytes) {
 
 namespace allocation_probe {
 
-void failFrom(size_t bytes) { failAt.store(bytes); }
+void failFrom(size_t bytes) {
+  failAt.store(bytes);
+  refused.store(0);
+}
+int refusals() { return refused.load(); }
 size_t largest() { return largestSeen.load(); }
 void resetLargest() { largestSeen.store(0); }
 

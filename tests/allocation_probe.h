@@ -15,6 +15,9 @@ void failFrom(size_t bytes);
 size_t largest();
 void resetLargest();
 
+// How many allocations failed since failFrom last set a size.
+int refusals();
+
 // Fails large allocations while it lives, as failFrom does.
 struct FailingFrom {
   explicit FailingFrom(size_t bytes) { failFrom(bytes); }

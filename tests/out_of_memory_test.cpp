@@ -1,8 +1,8 @@
 // Running out of memory while making images and loading bitmaps: nothing
 // throws, nothing changes, and the editor says so. Memory is made to run out
-// on purpose: this program replaces operator new, and SDL2's allocator
-// through SDL_SetMemoryFunctions, so that allocations from a chosen size on
-// fail while a test asks for it.
+// on purpose: this program replaces operator new (allocation_probe), and
+// SDL2's allocator through SDL_SetMemoryFunctions, so that allocations from a
+// chosen size on fail while a test asks for it.
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "allocation_probe.h"
 #include "backdrop.h"
 #include "bmp_fixtures.h"
 #include "device/scancodes.h"
@@ -30,46 +31,10 @@ namespace {
 
 constexpr size_t kNoLimit = SIZE_MAX;
 
-// Allocations of at least this many bytes fail: C++ ones (operator new) and
-// SDL2's own, each with its limit; the failures are counted.
-std::atomic<size_t> gNewLimit{kNoLimit};
+// SDL2's allocations of at least this many bytes fail (C++ allocations go
+// through allocation_probe); SDL's failures are counted.
 std::atomic<size_t> gSdlLimit{kNoLimit};
-std::atomic<int> gRefused{0};
-
-void* allocate(size_t n) {
-  if (n >= gNewLimit.load()) {
-    ++gRefused;
-    throw std::bad_alloc();
-  }
-  if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
-  throw std::bad_alloc();
-}
-
-void* allocateOrNull(size_t n) noexcept {
-  try {
-    return allocate(n);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-
-}  // namespace
-
-// Every replaceable form of new and delete that is not over-aligned, so that
-// each block goes back the way it came (the sanitizer runtime brings forms
-// of its own).
-void* operator new(size_t n) { return allocate(n); }
-void* operator new[](size_t n) { return allocate(n); }
-void* operator new(size_t n, const std::nothrow_t&) noexcept { return allocateOrNull(n); }
-void* operator new[](size_t n, const std::nothrow_t&) noexcept { return allocateOrNull(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-
-namespace {
+std::atomic<int> gSdlRefused{0};
 
 using vexlo_test::EditorTest;
 using vexlo_test::typeLater;
@@ -83,7 +48,7 @@ SDL_free_func sdlFree;
 
 bool sdlRefuses(size_t n) {
   if (n < gSdlLimit.load()) return false;
-  ++gRefused;
+  ++gSdlRefused;
   return true;
 }
 void* SDLCALL limitedMalloc(size_t n) { return sdlRefuses(n) ? nullptr : sdlMalloc(n); }
@@ -107,12 +72,12 @@ void limitSdlAllocations() {
 // Allocations from the given sizes on fail while this lives.
 struct MemoryLimits {
   MemoryLimits(size_t newLimit, size_t sdlLimit) {
-    gRefused = 0;
-    gNewLimit = newLimit;
+    gSdlRefused = 0;
+    allocation_probe::failFrom(newLimit == kNoLimit ? 0 : newLimit);
     gSdlLimit = sdlLimit;
   }
   ~MemoryLimits() {
-    gNewLimit = kNoLimit;
+    allocation_probe::failFrom(0);
     gSdlLimit = kNoLimit;
   }
 };
@@ -178,7 +143,7 @@ TEST_F(LoadingTest, AForgedHeaderIsRefusedBeforeAnythingLargeIsAllocated) {
   raster::Image img = raster::makeImage(4, 4);
   MemoryLimits limits(kMegabyte, kMegabyte);
   EXPECT_EQ(raster::loadBmpInto(img, path_), raster::kBmpNotReadable);
-  EXPECT_EQ(gRefused, 0);  // nothing of a megabyte or more was asked for
+  EXPECT_EQ(gSdlRefused + allocation_probe::refusals(), 0);  // nothing of a megabyte or more was asked for
 }
 
 class BackdropMemoryTest : public EditorTest {
@@ -258,7 +223,7 @@ TEST_F(BackdropMemoryTest, AForgedHeaderIsRefusedNotReportedAsOutOfMemory) {
   {
     MemoryLimits limits(kMegabyte, kMegabyte);
     load("forged.bmp");
-    EXPECT_EQ(gRefused, 0);  // nothing of a megabyte or more was asked for
+    EXPECT_EQ(gSdlRefused + allocation_probe::refusals(), 0);  // nothing of a megabyte or more was asked for
   }
   EXPECT_EQ(state_->messageText, "");
   expectFirstBackdrop(false, "forged");

@@ -1,83 +1,29 @@
 #include "png_write.h"
 
-#include <png.h>
-#include <zlib.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <vector>
+
+#include "png_encode.h"
 
 namespace vexlo::replay {
-namespace {
-
-// libpng reports errors through longjmp; the message is kept for the caller.
-struct ErrorSink {
-  char message[256];
-};
-
-void onError(png_structp png, png_const_charp message) {
-  auto* sink = static_cast<ErrorSink*>(png_get_error_ptr(png));
-  std::snprintf(sink->message, sizeof sink->message, "%s", message);
-  png_longjmp(png, 1);
-}
-
-void onWarning(png_structp, png_const_charp) {}
-
-// What libpng may leave by longjmp: no local here changes after setjmp.
-bool encode(png_structp png, png_infop info, std::FILE* file, png_bytepp rows, int width, int height) {
-  if (setjmp(png_jmpbuf(png)) != 0) return false;
-  png_init_io(png, file);
-  png_set_compression_level(png, Z_BEST_COMPRESSION);
-  png_set_compression_strategy(png, Z_DEFAULT_STRATEGY);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
-  png_set_rows(png, info, rows);
-  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-  return true;
-}
-
-}  // namespace
 
 bool writePng(const raster::Image& image, const std::string& path, std::string* why) {
-  if (image.width < 1 || image.height < 1) {
-    if (why != nullptr) *why = "the image is empty";
+  std::string bytes, reason;
+  if (!vexlo_png::encodePng(image, vexlo_png::kSmallestFile, bytes, reason)) {
+    if (why != nullptr) *why = reason;
     return false;
   }
-  const size_t w = static_cast<size_t>(image.width);
-  std::vector<png_byte> rgb(w * 3 * static_cast<size_t>(image.height));
-  for (size_t i = 0; i < image.pixels.size(); ++i) {
-    const uint32_t p = image.pixels[i];
-    rgb[i * 3 + 0] = static_cast<png_byte>(p >> 16);
-    rgb[i * 3 + 1] = static_cast<png_byte>(p >> 8);
-    rgb[i * 3 + 2] = static_cast<png_byte>(p);
-  }
-  std::vector<png_bytep> rows(static_cast<size_t>(image.height));
-  for (size_t y = 0; y < rows.size(); ++y) rows[y] = rgb.data() + y * w * 3;
-
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) {
     if (why != nullptr) *why = std::strerror(errno);
     return false;
   }
-  ErrorSink sink{};
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, onError, onWarning);
-  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-  bool written = false;
-  if (info == nullptr) {
-    std::snprintf(sink.message, sizeof sink.message, "libpng could not start");
-  } else {
-    written = encode(png, info, file, rows.data(), image.width, image.height);
-  }
-  png_destroy_write_struct(&png, &info);
-  if (std::fclose(file) != 0 && written) {
-    std::snprintf(sink.message, sizeof sink.message, "%s", std::strerror(errno));
-    written = false;
-  }
+  bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  if (std::fclose(file) != 0) written = false;
   if (!written) {
+    if (why != nullptr) *why = std::strerror(errno);
     std::remove(path.c_str());
-    if (why != nullptr) *why = sink.message;
   }
   return written;
 }

@@ -14,7 +14,7 @@ void runRender(const std::string& file, const std::string& output, const RenderO
     const raster::Image image = renderShape(shape, options);
     if (image.pixels.empty()) throw ToolError(output, "not enough memory for the image", kExitFileError);
     std::string why;
-    if (!encodePng(image, png, why)) throw ToolError(output, why, kExitFileError);
+    if (!vexlo_png::encodePng(image, vexlo_png::kDefaultLevel, png, why)) throw ToolError(output, why, kExitFileError);
   }
   writeOutput(output, [&](OutputSink& out) { out.put(png); });
 }

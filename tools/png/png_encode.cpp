@@ -7,7 +7,7 @@
 #include <new>
 #include <vector>
 
-namespace vexlo_shape {
+namespace vexlo_png {
 namespace {
 
 struct Sink {
@@ -35,10 +35,10 @@ void onWrite(png_structp png, png_bytep data, png_size_t length) {
 void onFlush(png_structp) {}
 
 // Nothing local changes after setjmp, so a longjmp back here loses nothing.
-bool encode(png_structp png, png_infop info, Sink* sink, png_bytepp rows, int width, int height) {
+bool encode(png_structp png, png_infop info, Sink* sink, png_bytepp rows, int width, int height, int level) {
   if (setjmp(png_jmpbuf(png)) != 0) return false;
   png_set_write_fn(png, sink, onWrite, onFlush);
-  png_set_compression_level(png, Z_DEFAULT_COMPRESSION);
+  png_set_compression_level(png, level);
   png_set_compression_strategy(png, Z_DEFAULT_STRATEGY);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
@@ -50,7 +50,7 @@ bool encode(png_structp png, png_infop info, Sink* sink, png_bytepp rows, int wi
 
 }  // namespace
 
-bool encodePng(const raster::Image& image, std::string& bytes, std::string& why) {
+bool encodePng(const raster::Image& image, int compressionLevel, std::string& bytes, std::string& why) {
   if (image.width < 1 || image.height < 1) {
     why = "the image is empty";
     return false;
@@ -74,7 +74,7 @@ bool encodePng(const raster::Image& image, std::string& bytes, std::string& why)
     if (info == nullptr) {
       std::snprintf(sink.message, sizeof sink.message, "libpng could not start");
     } else {
-      written = encode(png, info, &sink, rows.data(), image.width, image.height);
+      written = encode(png, info, &sink, rows.data(), image.width, image.height, compressionLevel);
     }
     png_destroy_write_struct(&png, &info);
     if (!written) why = sink.message;
@@ -85,4 +85,4 @@ bool encodePng(const raster::Image& image, std::string& bytes, std::string& why)
   }
 }
 
-}  // namespace vexlo_shape
+}  // namespace vexlo_png
