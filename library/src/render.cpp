@@ -16,26 +16,31 @@ constexpr int32_t kRunLength = 256;
 // World coordinates reach the raster core narrowed to single precision.
 float narrow(double v) { return static_cast<float>(v); }
 
-}  // namespace
-
-void RENDERPOLY(const RenderTarget& target, const Polygon& shape) {
-  if (shape.vertexCount <= 0) return;
-  raster::Image* dst = target.destination;
+// Hands each vertex's world record, in index order, to visit(index, world),
+// placing the shape a run at a time through a buffer on the stack.
+template <typename Visit>
+void forEachWorldVertex(const Polygon& shape, Visit visit) {
   const detail::Turn turn = detail::turnOf(shape);
   Vertex world[kRunLength];
   for (int32_t first = 0; first < shape.vertexCount; first += kRunLength) {
     const int32_t count = std::min(kRunLength, shape.vertexCount - first);
     detail::placeRun(shape, turn, first, count, world);
-    for (int32_t k = 0; k < count; ++k) {
-      const Vertex& w = world[k];
-      // Vertex 0 and pen-up vertices start a stroke with a pixel.
-      if (first + k == 0 || w.penUp != 0) {
-        raster::drawPixel(dst, narrow(w.x), narrow(w.y), w.colour);
-      } else {
-        raster::drawLineTo(dst, narrow(w.x), narrow(w.y), w.colour);
-      }
-    }
+    for (int32_t k = 0; k < count; ++k) visit(first + k, world[k]);
   }
+}
+
+}  // namespace
+
+void RENDERPOLY(const RenderTarget& target, const Polygon& shape) {
+  raster::Image* dst = target.destination;
+  forEachWorldVertex(shape, [dst](int32_t index, const Vertex& w) {
+    // Vertex 0 and pen-up vertices start a stroke with a pixel.
+    if (index == 0 || w.penUp != 0) {
+      raster::drawPixel(dst, narrow(w.x), narrow(w.y), w.colour);
+    } else {
+      raster::drawLineTo(dst, narrow(w.x), narrow(w.y), w.colour);
+    }
+  });
 }
 
 void RENDERLIST(const RenderTarget& target, const Polygon* shapes, int32_t count) {
@@ -43,16 +48,10 @@ void RENDERLIST(const RenderTarget& target, const Polygon* shapes, int32_t count
 }
 
 void RENDERVERTICES(const RenderTarget& target, const Polygon& shape, uint32_t colour) {
-  if (shape.vertexCount <= 0) return;
-  const detail::Turn turn = detail::turnOf(shape);
-  Vertex world[kRunLength];
-  for (int32_t first = 0; first < shape.vertexCount; first += kRunLength) {
-    const int32_t count = std::min(kRunLength, shape.vertexCount - first);
-    detail::placeRun(shape, turn, first, count, world);
-    for (int32_t k = 0; k < count; ++k) {
-      raster::drawCircle(target.destination, narrow(world[k].x), narrow(world[k].y), kMarkerRadius, colour);
-    }
-  }
+  raster::Image* dst = target.destination;
+  forEachWorldVertex(shape, [dst, colour](int32_t, const Vertex& w) {
+    raster::drawCircle(dst, narrow(w.x), narrow(w.y), kMarkerRadius, colour);
+  });
 }
 
 void RENDERSINGLEVERTEX(const RenderTarget& target, const Polygon& shape, int32_t index, uint32_t colour) {
