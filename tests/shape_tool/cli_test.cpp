@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <regex>
 #include <string>
 #include <vector>
@@ -256,6 +257,78 @@ TEST(ShapeExportSvg, ColourAndAlphaOfEachRun) {
             std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("stroke=\"#00FF00\" points=\"1,0 2,0\""), std::string::npos) << run.out;
+}
+
+// A drawn segment: where it starts and ends, exactly, and its colour.
+struct Segment {
+  double x0, y0, x1, y1;
+  uint32_t colour;
+  bool operator==(const Segment& o) const {
+    return sameDouble(x0, o.x0) && sameDouble(y0, o.y0) && sameDouble(x1, o.x1) && sameDouble(y1, o.y1) &&
+           colour == o.colour;
+  }
+};
+
+std::vector<Segment> drawnSegments(const kestrum::Polygon& shape) {
+  std::vector<Segment> out;
+  for (int32_t i = 1; i < shape.vertexCount; ++i) {
+    const kestrum::Vertex &a = shape.vertices[i - 1], &b = shape.vertices[i];
+    if (b.penUp == 0) out.push_back({a.x, a.y, b.x, b.y, b.colour});
+  }
+  return out;
+}
+
+TEST(ShapeExportSvg, ImportGivesBackTheSameSegments) {
+  // Random shapes at full double precision with colour changes inside
+  // strokes, every kind of alpha, and pen-up vertices that start strokes.
+  // Exported numbers are the shortest text of each double, so the import
+  // must find every segment again to the last bit. A colour change inside a
+  // stroke becomes a new polyline (which import starts with a pen-up copy of
+  // the shared vertex), so the drawn segments are compared, not the lists.
+  // Where the shape is one stroke per colour, the lists match as well.
+  const fs::path dir = freshFolder("export-svg-round-trip");
+  std::mt19937_64 random(1215);
+  std::uniform_real_distribution<double> coordinate(-1000.0, 1000.0);
+  const uint32_t alphas[] = {0xFF, 0x80, 0x01, 0x00, 0x7F};
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(round);
+    const bool oneColourPerStroke = round % 3 == 0;
+    kestrum::Polygon shape;
+    uint32_t colour = 0xFFFFFFFF;
+    const int count = 2 + static_cast<int>(random() % 300);
+    for (int i = 0; i < count; ++i) {
+      // A stroke starts at a pen-up vertex and has at least one segment, so
+      // that no pen-up stands alone (those are exported as dots).
+      const bool penUp = i == 0 || (i + 1 < count && random() % 17 == 0 && shape.vertices[i - 1].penUp == 0);
+      if (penUp || (!oneColourPerStroke && random() % 5 == 0))
+        colour = alphas[random() % 5] << 24 | static_cast<uint32_t>(random() & 0xFFFFFF);
+      double x = coordinate(random), y = coordinate(random);
+      if (random() % 10 == 0) x = std::ldexp(x, -40);  // tiny values print with exponents
+      const kestrum::Vertex v(x, y, colour, penUp ? 1 : 0);
+      kestrum::ADDVERTICES(shape, &v, 1, 1);
+    }
+    // The file holds what the tool exports: compare with that, since the
+    // shape file's own number text may round a double.
+    ASSERT_TRUE(kestrum::SAVE_POLYGON((dir / "shape.txt").string(), shape));
+    ASSERT_TRUE(kestrum::LOAD_POLYGON((dir / "shape.txt").string(), shape));
+    ASSERT_EQ(runProgram(kTool, {"export", "shape.txt", "--to", "svg", "-o", "shape.svg"}, dir).status, 0);
+    const auto run = runProgram(kTool, {"import", "shape.svg", "-o", "back.txt"}, dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    kestrum::Polygon back;
+    ASSERT_TRUE(kestrum::LOAD_POLYGON((dir / "back.txt").string(), back));
+    EXPECT_TRUE(drawnSegments(back) == drawnSegments(shape));
+    if (oneColourPerStroke) {
+      ASSERT_EQ(back.vertexCount, shape.vertexCount);
+      for (int32_t i = 0; i < shape.vertexCount; ++i) {
+        SCOPED_TRACE(i);
+        const kestrum::Vertex &a = shape.vertices[i], &b = back.vertices[i];
+        EXPECT_TRUE(sameDouble(a.x, b.x) && sameDouble(a.y, b.y)) << a.x << "," << a.y << " vs " << b.x << "," << b.y;
+        EXPECT_EQ(a.penUp != 0, b.penUp != 0);
+        EXPECT_EQ(a.colour, b.colour);
+      }
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------
