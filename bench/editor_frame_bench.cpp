@@ -1,7 +1,14 @@
 // Whole editor frames through the real phases on the scripted device, with
-// working shapes of 1,000 to 1,000,000 vertices, vertex markers and snap to
+// working shapes of 1,000 to 4,000,000 vertices, vertex markers and snap to
 // vertex on, the pointer over the shape. A plain frame (no shape) is the
 // baseline. The per-frame cost must grow linearly with the vertex count.
+//
+// Three views of a wavy ring:
+//   - EditorFrame: the ring 240 pixels across in the middle of the screen;
+//   - EditorFrameSpanning: the ring 470 pixels across, a slow turn on it,
+//     reaching to the screen's top and bottom edges;
+//   - EditorFrameZoomed: the ring zoomed 10 times, so that only an arc of
+//     it crosses the screen and most of it lies off screen.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -34,32 +41,61 @@ std::unique_ptr<vexlo::EditorState> startEditor() {
   return state;
 }
 
-// A closed wavy ring of n vertices around the origin, 200 pixels across.
-void makeShape(kestrum::Polygon& shape, int64_t n) {
+// A closed wavy ring of n vertices around the origin, radius from
+// 0.8 * radius to 1.2 * radius.
+void makeShape(kestrum::Polygon& shape, int64_t n, double radius = 100.0) {
   std::vector<kestrum::Vertex> ring(static_cast<size_t>(n));
   for (int64_t i = 0; i < n; ++i) {
     const double t = 2.0 * 3.141592653589793 * static_cast<double>(i) / static_cast<double>(n);
-    const double r = 100.0 + 20.0 * std::sin(7.0 * t);
+    const double r = radius + 0.2 * radius * std::sin(7.0 * t);
     ring[static_cast<size_t>(i)] = kestrum::Vertex(r * std::cos(t), r * std::sin(t), 0xC0FFFFFF, 0);
   }
   kestrum::ADDVERTICES(shape, ring.data(), static_cast<int32_t>(n), 1);
 }
 
-void BM_EditorFrame(benchmark::State& bench) {
+struct View {
+  double radius;       // of the ring, in shape units
+  double scale;        // the view's zoom
+  double angle;        // the view's turn
+  int32_t cameraX;     // the origin shows at (320 - cameraX, 240)
+  int32_t pointerX;    // on the ring, at the height of the origin
+};
+
+void frames(benchmark::State& bench, const View& view) {
   auto state = startEditor();
   const int64_t n = bench.range(0);
-  if (n > 0) makeShape(state->workingPolygon, n);
+  if (n > 0) makeShape(state->workingPolygon, n, view.radius);
+  state->workingPolygon.scale = view.scale;
+  state->workingPolygon.angle = view.angle;
+  state->cameraX = view.cameraX;
   state->snapToVertex = 1;
   state->showVertices = 1;
   state->selectedVertex = 0;
-  device::script::setPointer(420, 240, 0);  // on the ring's right-hand edge
+  device::script::setPointer(view.pointerX, 240, 0);
   for (auto _ : bench) {
     if (vexlo::runFrame(*state) != vexlo::FrameOutcome::running) bench.SkipWithError("the frame asked to quit");
   }
   bench.SetComplexityN(n);
   bench.counters["vertices"] = static_cast<double>(n);
 }
-BENCHMARK(BM_EditorFrame)->Arg(0)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_EditorFrame(benchmark::State& bench) { frames(bench, {100.0, 1.0, 0.0, 0, 420}); }
+
+// Radius 196 * 1.2 = 235 pixels: the ring reaches within 5 pixels of the
+// top and bottom edges; turned by 0.3 radians, it stays on the screen.
+void BM_EditorFrameSpanning(benchmark::State& bench) { frames(bench, {196.0, 1.0, 0.3, 0, 516}); }
+
+// Zoomed 10 times around an origin 1,000 pixels left of the centre, the ring
+// (radius 1,000 pixels where the pointer is) crosses the screen's middle as
+// a shallow arc; about a fifth of it lies on the screen.
+void BM_EditorFrameZoomed(benchmark::State& bench) { frames(bench, {100.0, 10.0, 0.0, 1000, 320}); }
+
+void sizes(benchmark::internal::Benchmark* b) {
+  b->Arg(0)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Arg(4000000)->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_EditorFrame)->Apply(sizes);
+BENCHMARK(BM_EditorFrameSpanning)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorFrameZoomed)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

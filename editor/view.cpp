@@ -1,7 +1,9 @@
 #include "view.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include "device/device.h"
 #include "device/scancodes.h"
@@ -13,6 +15,7 @@ namespace {
 constexpr double kZoomStep = 0.4;
 constexpr double kCatchDistance = 9.0;  // strictly closer than this, on both axes
 constexpr uint32_t kCatchColour = 0xFFFFFF00;
+constexpr float kCatchRadius = 4.0f;
 constexpr uint32_t kSnapMarkerColour = 0xFF0000FF;
 
 // One axis of the grid snap point: the centre of the cell holding the
@@ -85,16 +88,24 @@ void scanVertexSnap(EditorState& state) {
   state.pickY = state.mouseY;
   const kestrum::Polygon& shape = state.workingPolygon;
   if (state.snapToVertex != 1 || shape.vertexCount <= 0) return;
-  // One world copy for the whole scan: the same numbers, vertex by vertex,
-  // as READVERTEXREALPOSITION gives, without recomputing the rotation. When
-  // memory is short, each vertex is placed alone instead.
-  const std::unique_ptr<kestrum::Vertex[]> world(kestrum::APPLYTRANSFORMATION(shape));
-  for (int32_t i = 0; i < shape.vertexCount; ++i) {
-    const kestrum::Vertex w = world ? world[i] : kestrum::READVERTEXREALPOSITION(shape, i);
-    if (std::fabs(state.mouseX - w.x) < kCatchDistance && std::fabs(state.mouseY - w.y) < kCatchDistance) {
-      raster::drawCircle(nullptr, static_cast<float>(w.x), static_cast<float>(w.y), 4.0f, kCatchColour);
-      state.pickX = w.x;
-      state.pickY = w.y;
+  // The world positions a piece at a time through a buffer on the stack:
+  // the same numbers, vertex by vertex, as READVERTEXREALPOSITION gives,
+  // with no memory taken however large the shape. The catch circles are
+  // drawn in the order the vertices come, as one batch.
+  constexpr int32_t kRun = 256;
+  kestrum::Vertex world[kRun];
+  std::optional<raster::CircleBatch> catchCircles;
+  for (int32_t first = 0; first < shape.vertexCount; first += kRun) {
+    const int32_t count = std::min(kRun, shape.vertexCount - first);
+    kestrum::PLACEVERTICES(shape, first, count, world);
+    for (int32_t k = 0; k < count; ++k) {
+      const kestrum::Vertex& w = world[k];
+      if (std::fabs(state.mouseX - w.x) < kCatchDistance && std::fabs(state.mouseY - w.y) < kCatchDistance) {
+        if (!catchCircles) catchCircles.emplace(nullptr, kCatchRadius, kCatchColour, shape.vertexCount - first - k);
+        catchCircles->draw(static_cast<float>(w.x), static_cast<float>(w.y));
+        state.pickX = w.x;
+        state.pickY = w.y;
+      }
     }
   }
 }

@@ -1,5 +1,13 @@
 // Drawing shapes and vertex markers through the raster core.
+//
+// Large shapes are drawn by two threads, each into one half of the
+// destination's rows. Each thread walks the whole shape and draws every
+// primitive, in order, clipped to its band: every pixel then sees the same
+// primitives in the same order as with one thread, so the bytes are the same.
+// Placing and rounding the vertices is done twice; the pixel work is halved.
 #include <algorithm>
+#include <system_error>
+#include <thread>
 
 #include "kestrum/kestrum.h"
 #include "raster/draw.h"
@@ -10,37 +18,117 @@ namespace {
 
 constexpr float kMarkerRadius = 4.0f;
 
-// Vertices placed in the world at a time, through a buffer on the stack.
+// Stroke points handed to the raster core at a time.
 constexpr int32_t kRunLength = 256;
+
+// Shapes with at least this many vertices are drawn in two bands.
+constexpr int32_t kBandedFrom = 1 << 15;
 
 // World coordinates reach the raster core narrowed to single precision.
 float narrow(double v) { return static_cast<float>(v); }
 
-// Hands each vertex's world record, in index order, to visit(index, world),
-// placing the shape a run at a time through a buffer on the stack.
+// Hands visit(index, x, y, vertex) the world position of each vertex in
+// index order, narrowed as the raster core takes it, with the stored vertex.
 template <typename Visit>
-void forEachWorldVertex(const Polygon& shape, Visit visit) {
+void forEachPlacedVertex(const Polygon& shape, Visit visit) {
+  if (shape.vertexCount <= 0 || shape.vertices == nullptr) return;
   const detail::Turn turn = detail::turnOf(shape);
-  Vertex world[kRunLength];
-  for (int32_t first = 0; first < shape.vertexCount; first += kRunLength) {
-    const int32_t count = std::min(kRunLength, shape.vertexCount - first);
-    detail::placeRun(shape, turn, first, count, world);
-    for (int32_t k = 0; k < count; ++k) visit(first + k, world[k]);
+  for (int32_t i = 0; i < shape.vertexCount; ++i) {
+    const Vertex& v = shape.vertices[i];
+    double wx, wy;
+    detail::toWorld(shape, turn, v.x, v.y, wx, wy);
+    visit(i, narrow(wx), narrow(wy), v);
   }
+}
+
+raster::Image& destinationOf(const RenderTarget& target) {
+  return target.destination != nullptr ? *target.destination : raster::screen();
+}
+
+bool drawInBands(const Polygon& shape, const raster::Image& img) {
+  return shape.vertexCount >= kBandedFrom && img.height >= 2;
+}
+
+// Runs draw(rows) for the upper and the lower half of the image's rows, the
+// lower half on a second thread; both on the caller when no thread can be
+// started.
+template <typename Draw>
+void inTwoBands(const raster::Image& img, Draw draw) {
+  const int32_t middle = img.height / 2;
+  const raster::RowBand upper{0, middle}, lower{middle, img.height};
+  std::thread helper;
+  try {
+    helper = std::thread([&draw, lower] { draw(lower); });
+  } catch (const std::system_error&) {
+    draw(upper);
+    draw(lower);
+    return;
+  }
+  draw(upper);
+  helper.join();
+}
+
+// The narrowed world position of the last vertex, where drawing the shape
+// leaves the pen.
+raster::PenPosition lastPlaced(const Polygon& shape) {
+  const Vertex& v = shape.vertices[shape.vertexCount - 1];
+  double wx, wy;
+  detail::toWorld(shape, detail::turnOf(shape), v.x, v.y, wx, wy);
+  return {narrow(wx), narrow(wy)};
+}
+
+// The shape's strokes as RENDERPOLY draws them, handed a run at a time to
+// drawRun(points, count).
+template <typename DrawRun>
+void strokesOf(const Polygon& shape, DrawRun drawRun) {
+  // Vertex 0 and pen-up vertices start a stroke with a pixel; every other
+  // vertex ends a line from the one before.
+  raster::StrokePoint run[kRunLength];
+  int32_t filled = 0;
+  forEachPlacedVertex(shape, [&](int32_t index, float x, float y, const Vertex& v) {
+    run[filled++] = raster::StrokePoint{x, y, v.colour, index == 0 || v.penUp != 0 ? 1 : 0};
+    if (filled == kRunLength || index == shape.vertexCount - 1) {
+      drawRun(run, filled);
+      filled = 0;
+    }
+  });
+}
+
+// The narrowed world positions of the shape's vertices as (x, y) pairs,
+// handed a run at a time to drawRun(centres, count).
+template <typename DrawRun>
+void centresOf(const Polygon& shape, DrawRun drawRun) {
+  float centres[2 * kRunLength];
+  int32_t filled = 0;
+  forEachPlacedVertex(shape, [&](int32_t index, float x, float y, const Vertex&) {
+    centres[2 * filled] = x;
+    centres[2 * filled + 1] = y;
+    if (++filled == kRunLength || index == shape.vertexCount - 1) {
+      drawRun(centres, filled);
+      filled = 0;
+    }
+  });
 }
 
 }  // namespace
 
 void RENDERPOLY(const RenderTarget& target, const Polygon& shape) {
+  if (shape.vertexCount <= 0 || shape.vertices == nullptr) return;
   raster::Image* dst = target.destination;
-  forEachWorldVertex(shape, [dst](int32_t index, const Vertex& w) {
-    // Vertex 0 and pen-up vertices start a stroke with a pixel.
-    if (index == 0 || w.penUp != 0) {
-      raster::drawPixel(dst, narrow(w.x), narrow(w.y), w.colour);
-    } else {
-      raster::drawLineTo(dst, narrow(w.x), narrow(w.y), w.colour);
-    }
+  const raster::Image& img = destinationOf(target);
+  if (!drawInBands(shape, img)) {
+    strokesOf(shape, [dst](const raster::StrokePoint* run, int32_t count) { raster::drawStrokes(dst, run, count); });
+    return;
+  }
+  const raster::PenPosition start = raster::penPosition();
+  inTwoBands(img, [&shape, dst, start](raster::RowBand rows) {
+    raster::PenPosition pen = start;
+    strokesOf(shape, [dst, rows, &pen](const raster::StrokePoint* run, int32_t count) {
+      raster::drawStrokesInRows(dst, rows, pen, run, count);
+    });
   });
+  const raster::PenPosition last = lastPlaced(shape);
+  raster::setPenPosition(last.x, last.y);
 }
 
 void RENDERLIST(const RenderTarget& target, const Polygon* shapes, int32_t count) {
@@ -48,10 +136,20 @@ void RENDERLIST(const RenderTarget& target, const Polygon* shapes, int32_t count
 }
 
 void RENDERVERTICES(const RenderTarget& target, const Polygon& shape, uint32_t colour) {
+  if (shape.vertexCount <= 0 || shape.vertices == nullptr) return;
   raster::Image* dst = target.destination;
-  forEachWorldVertex(shape, [dst, colour](int32_t, const Vertex& w) {
-    raster::drawCircle(dst, narrow(w.x), narrow(w.y), kMarkerRadius, colour);
+  const raster::Image& img = destinationOf(target);
+  if (!drawInBands(shape, img)) {
+    raster::CircleBatch markers(dst, kMarkerRadius, colour, shape.vertexCount);
+    centresOf(shape, [&markers](const float* centres, int32_t count) { markers.draw(centres, count); });
+    return;
+  }
+  inTwoBands(img, [&shape, dst, colour](raster::RowBand rows) {
+    raster::CircleBatch markers(dst, rows, kMarkerRadius, colour, shape.vertexCount);
+    centresOf(shape, [&markers](const float* centres, int32_t count) { markers.draw(centres, count); });
   });
+  const raster::PenPosition last = lastPlaced(shape);
+  raster::setPenPosition(last.x, last.y);
 }
 
 void RENDERSINGLEVERTEX(const RenderTarget& target, const Polygon& shape, int32_t index, uint32_t colour) {

@@ -8,16 +8,9 @@
 namespace kestrum {
 namespace {
 
-// The one place where a stored point becomes a world point, so that
-// APPLYTRANSFORMATION and READVERTEXREALPOSITION agree to the last bit.
-// The build turns off floating-point contraction, so no fused multiply-add
-// can make one path round differently from the other.
-Vertex toWorld(const Polygon& shape, const Vertex& v, double s, double c) {
-  const double rx = c * v.x - s * v.y;
-  const double ry = s * v.x + c * v.y;
+Vertex placed(const Polygon& shape, const Vertex& v, const detail::Turn& turn) {
   Vertex w = v;
-  w.x = shape.scale * rx + shape.x;
-  w.y = shape.scale * ry + shape.y;
+  detail::toWorld(shape, turn, v.x, v.y, w.x, w.y);
   return w;
 }
 
@@ -29,7 +22,7 @@ Turn turnOf(const Polygon& shape) { return {std::sin(shape.angle), std::cos(shap
 
 void placeRun(const Polygon& shape, const Turn& turn, int32_t first, int32_t count, Vertex* out) {
   const Vertex* from = shape.vertices + first;
-  for (int32_t k = 0; k < count; ++k) out[k] = toWorld(shape, from[k], turn.s, turn.c);
+  for (int32_t k = 0; k < count; ++k) out[k] = placed(shape, from[k], turn);
 }
 
 }  // namespace detail
@@ -42,9 +35,14 @@ Vertex* APPLYTRANSFORMATION(const Polygon& shape) {
   return world;
 }
 
+void PLACEVERTICES(const Polygon& shape, int32_t first, int32_t count, Vertex* out) {
+  if (first < 0 || count <= 0 || count > shape.vertexCount - first || shape.vertices == nullptr) return;
+  detail::placeRun(shape, detail::turnOf(shape), first, count, out);
+}
+
 Vertex READVERTEXREALPOSITION(const Polygon& shape, int32_t index) {
   if (index < 0 || index >= shape.vertexCount || shape.vertices == nullptr) return Vertex();
-  return toWorld(shape, shape.vertices[index], std::sin(shape.angle), std::cos(shape.angle));
+  return placed(shape, shape.vertices[index], detail::turnOf(shape));
 }
 
 Vertex ROTATEVERTEX(const Vertex& vertex, double sine, double cosine) {

@@ -22,4 +22,15 @@ Turn turnOf(const Polygon& shape);
 // bit what APPLYTRANSFORMATION gives for it. The run must lie in the shape.
 void placeRun(const Polygon& shape, const Turn& turn, int32_t first, int32_t count, Vertex* out);
 
+// The world position of a stored point: rotate, then scale, then translate.
+// The one formula behind every placement, so that all agree to the last bit
+// (the build turns off floating-point contraction, so no fused multiply-add
+// can make one caller round differently from another).
+inline void toWorld(const Polygon& shape, const Turn& turn, double px, double py, double& wx, double& wy) {
+  const double rx = turn.c * px - turn.s * py;
+  const double ry = turn.s * px + turn.c * py;
+  wx = shape.scale * rx + shape.x;
+  wy = shape.scale * ry + shape.y;
+}
+
 }  // namespace kestrum::detail

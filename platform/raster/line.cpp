@@ -15,6 +15,7 @@
 namespace raster {
 namespace {
 
+using detail::Clip;
 using detail::kCoordinateLimit;
 using int128 = __int128;
 
@@ -62,20 +63,26 @@ int128 divRoundAway(int128 a, int128 n) {
 }
 
 // Draws the pixels of the line from (x0, y0) to (x1, y1), all coordinates
-// within +-kExactLimit, clipped to the image.
-void rasterLine(Image& img, int64_t x0, int64_t y0, int64_t x1, int64_t y1, Colour colour) {
+// within +-kExactLimit, that lie in the clip.
+void rasterLine(Image& img, const Clip& clip, int64_t x0, int64_t y0, int64_t x1, int64_t y1, Colour colour) {
   const bool xMajor = std::llabs(x1 - x0) >= std::llabs(y1 - y0);
-  // Work in (major, minor) coordinates; the image extent follows the axes.
+  // Work in (major, minor) coordinates; the clip's extent follows the axes.
   const int64_t a0 = xMajor ? x0 : y0, a1 = xMajor ? x1 : y1;
   const int64_t b0 = xMajor ? y0 : x0, b1 = xMajor ? y1 : x1;
-  const int64_t aSize = xMajor ? img.width : img.height;
-  const int64_t bSize = xMajor ? img.height : img.width;
+  const int64_t aLo = xMajor ? 0 : clip.top, aHi = xMajor ? clip.width - 1 : clip.bottom - 1;
+  const int64_t bLo = xMajor ? clip.top : 0, bHi = xMajor ? clip.bottom - 1 : clip.width - 1;
   const int64_t n = std::llabs(a1 - a0);
   const int64_t aStep = a1 >= a0 ? 1 : -1;
   const int64_t db = b1 - b0;
 
   if (n == 0) {
-    detail::plotClipped(img, x0, y0, colour);
+    if (detail::inside(clip, x0, y0)) detail::storePixel(img, x0, y0, colour);
+    return;
+  }
+  // Every pixel of the line lies in the box of its end points: a box off the
+  // clip draws nothing, found without searching for the visible steps.
+  if (std::max(x0, x1) < 0 || std::max(y0, y1) < clip.top || std::min(x0, x1) >= clip.width ||
+      std::min(y0, y1) >= clip.bottom) {
     return;
   }
   const int64_t adb = std::llabs(db);
@@ -107,9 +114,9 @@ void rasterLine(Image& img, int64_t x0, int64_t y0, int64_t x1, int64_t y1, Colo
       }
     }
   };
-  // Both ends on the image: every step is visible and the walk starts at
+  // Both ends in the clip: every step is visible and the walk starts at
   // offset 0 with remainder n.
-  if (detail::inside(img, x0, y0) && detail::inside(img, x1, y1)) {
+  if (detail::inside(clip, x0, y0) && detail::inside(clip, x1, y1)) {
     walk(0, n, 0, n);
     return;
   }
@@ -117,18 +124,18 @@ void rasterLine(Image& img, int64_t x0, int64_t y0, int64_t x1, int64_t y1, Colo
     return b0 + static_cast<int64_t>(divRoundAway(static_cast<int128>(i) * db, n));
   };
 
-  // Steps whose major coordinate lies on the image.
-  int64_t first = aStep > 0 ? -a0 : a0 - (aSize - 1);
-  int64_t last = aStep > 0 ? aSize - 1 - a0 : a0;
+  // Steps whose major coordinate lies in the clip.
+  int64_t first = aStep > 0 ? aLo - a0 : a0 - aHi;
+  int64_t last = aStep > 0 ? aHi - a0 : a0 - aLo;
   first = std::max<int64_t>(first, 0);
   last = std::min<int64_t>(last, n);
   if (first > last) return;
 
   // The minor coordinate is monotone in i: narrow [first, last] to the steps
-  // where it lies in [0, bSize - 1].
+  // where it lies in [bLo, bHi].
   const bool rising = db >= 0;
-  auto belowImage = [&](int64_t i) { return minorAt(i) < 0; };
-  auto aboveImage = [&](int64_t i) { return minorAt(i) > bSize - 1; };
+  auto belowImage = [&](int64_t i) { return minorAt(i) < bLo; };
+  auto aboveImage = [&](int64_t i) { return minorAt(i) > bHi; };
   // First step that is no longer outside on the entering side.
   auto firstNot = [&](auto&& outside, int64_t lo, int64_t hi) {  // outside is true..., then false
     while (lo < hi) {
@@ -163,10 +170,8 @@ void rasterLine(Image& img, int64_t x0, int64_t y0, int64_t x1, int64_t y1, Colo
   walk(first, last, static_cast<int64_t>(start / twoN), static_cast<int64_t>(start % twoN));
 }
 
-}  // namespace
-
-void drawLine(Image* dst, float x1, float y1, float x2, float y2, Colour colour) {
-  setPenPosition(x2, y2);
+// The line between two points as drawLine draws it, the pen left alone.
+void lineBetween(Image& img, const Clip& clip, float x1, float y1, float x2, float y2, Colour colour) {
   if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) return;
   int64_t ax, ay, bx, by;
   detail::roundCoordinate(x1, ax);
@@ -183,7 +188,70 @@ void drawLine(Image* dst, float x1, float y1, float x2, float y2, Colour colour)
     by = roundLong(ly2);
   }
   static_assert(kExactLimit < kCoordinateLimit);
-  rasterLine(detail::destination(dst), ax, ay, bx, by, colour);
+  rasterLine(img, clip, ax, ay, bx, by, colour);
+}
+
+// A point rounded once for every primitive that uses it.
+struct RoundedPoint {
+  int64_t x = 0, y = 0;
+  bool finite = false;  // both coordinates are numbers
+  bool inClip = false;  // and the pixel lies in the clip
+};
+
+RoundedPoint roundPoint(const Clip& clip, float x, float y) {
+  RoundedPoint p;
+  p.finite = detail::roundCoordinate(x, p.x) && detail::roundCoordinate(y, p.y);
+  p.inClip = p.finite && detail::inside(clip, p.x, p.y);
+  return p;
+}
+
+bool exact(const RoundedPoint& p) { return std::llabs(p.x) <= kExactLimit && std::llabs(p.y) <= kExactLimit; }
+
+// The stroke list from the pen: pixels that start strokes, lines that end at
+// the other points, each drawn only where it lies in the clip.
+void strokesIn(Image& img, const Clip& clip, PenPosition& pen, const StrokePoint* points, int32_t count) {
+  RoundedPoint from = roundPoint(clip, pen.x, pen.y);
+  for (int32_t i = 0; i < count; ++i) {
+    const StrokePoint& p = points[i];
+    const RoundedPoint to = roundPoint(clip, p.x, p.y);
+    if (p.startsStroke != 0) {
+      if (to.inClip) detail::storePixel(img, to.x, to.y, p.colour);
+    } else if (from.inClip && to.inClip && static_cast<uint64_t>(to.x - from.x + 1) <= 2 &&
+               static_cast<uint64_t>(to.y - from.y + 1) <= 2) {
+      // A line of at most one step in the clip is its two end pixels, or one
+      // when they are the same: the common case in a dense outline.
+      detail::storePixel(img, from.x, from.y, p.colour);
+      if (to.x != from.x || to.y != from.y) detail::storePixel(img, to.x, to.y, p.colour);
+    } else if (from.finite && to.finite && exact(from) && exact(to)) {
+      rasterLine(img, clip, from.x, from.y, to.x, to.y, p.colour);
+    } else {
+      lineBetween(img, clip, pen.x, pen.y, p.x, p.y, p.colour);
+    }
+    pen = PenPosition{p.x, p.y};
+    from = to;
+  }
+}
+
+}  // namespace
+
+void drawLine(Image* dst, float x1, float y1, float x2, float y2, Colour colour) {
+  setPenPosition(x2, y2);
+  Image& img = detail::destination(dst);
+  lineBetween(img, detail::wholeImage(img), x1, y1, x2, y2, colour);
+}
+
+void drawStrokes(Image* dst, const StrokePoint* points, int32_t count) {
+  if (count <= 0) return;
+  Image& img = detail::destination(dst);
+  PenPosition pen = penPosition();
+  strokesIn(img, detail::wholeImage(img), pen, points, count);
+  setPenPosition(pen.x, pen.y);
+}
+
+void drawStrokesInRows(Image* dst, RowBand rows, PenPosition& pen, const StrokePoint* points, int32_t count) {
+  if (count <= 0) return;
+  Image& img = detail::destination(dst);
+  strokesIn(img, detail::bandClip(img, rows), pen, points, count);
 }
 
 void drawLineTo(Image* dst, float x, float y, Colour colour) {

@@ -17,6 +17,13 @@ inline constexpr int64_t kCoordinateLimit = int64_t{1} << 60;
 // Nearest whole number, halves away from zero, clamped to +-kCoordinateLimit.
 // False for NaN and infinities: the primitive then draws nothing.
 inline bool roundCoordinate(float v, int64_t& out) {
+  // Every coordinate near an image takes this branch: one comparison, which
+  // NaN fails, instead of the checks below.
+  if (std::fabs(v) < 0x1p30f) {
+    const double d = v;
+    out = d >= 0.0 ? static_cast<int64_t>(d + 0.5) : -static_cast<int64_t>(-d + 0.5);
+    return true;
+  }
   if (!std::isfinite(v)) return false;
   const double d = v;  // exact: every float is a double
   constexpr double kLimit = static_cast<double>(kCoordinateLimit);
@@ -35,6 +42,28 @@ inline Image& destination(Image* dst) { return dst != nullptr ? *dst : screen();
 
 inline bool inside(const Image& img, int64_t x, int64_t y) {
   return x >= 0 && y >= 0 && x < img.width && y < img.height;
+}
+
+// The pixels a primitive may touch: every column of the image, and the rows
+// [top, bottom) of it (all of them, or one band when the drawing is split
+// between threads).
+struct Clip {
+  int64_t width;
+  int64_t top;
+  int64_t bottom;
+};
+
+inline Clip wholeImage(const Image& img) { return {img.width, 0, img.height}; }
+
+// The rows of the band that lie on the image.
+inline Clip bandClip(const Image& img, RowBand rows) {
+  const int64_t top = rows.top < 0 ? 0 : rows.top;
+  const int64_t bottom = rows.bottom > img.height ? img.height : rows.bottom;
+  return {img.width, top, bottom < top ? top : bottom};
+}
+
+inline bool inside(const Clip& clip, int64_t x, int64_t y) {
+  return x >= 0 && x < clip.width && y >= clip.top && y < clip.bottom;
 }
 
 // Red and blue share one multiply in separate 16-bit lanes; each lane's sum

@@ -87,6 +87,13 @@ Vertex* APPLYTRANSFORMATION(const Polygon& shape);
 // gives a default Vertex.
 Vertex READVERTEXREALPOSITION(const Polygon& shape, int32_t index);
 
+// The world records of the count vertices from index first on, written to
+// out[0 .. count-1]: bit for bit what APPLYTRANSFORMATION gives for them,
+// with no memory taken, so that a large shape can be walked a piece at a time
+// through a small buffer. Writes nothing unless first >= 0, count >= 0 and
+// first + count <= vertexCount.
+void PLACEVERTICES(const Polygon& shape, int32_t first, int32_t count, Vertex* out);
+
 // vertex rotated by the rotation whose sine and cosine are given (used as
 // given, not checked): (cosine*x - sine*y, sine*x + cosine*y), colour and
 // pen-up flag kept. No scaling, no translation.

@@ -20,6 +20,9 @@
 // centre. Text leaves it alone.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "raster/image.h"
@@ -56,6 +59,80 @@ void fillBox(Image* dst, float x1, float y1, float x2, float y2, Colour colour);
 // rounded like a coordinate; 0 draws the centre pixel, a negative radius or
 // one above 2^40 draws nothing. The pen moves to the centre.
 void drawCircle(Image* dst, float cx, float cy, float radius, Colour colour);
+
+// ---- Many primitives in a row ----------------------------------------------
+// These draw exactly the pixels, in exactly the order, of the single calls
+// they stand for; they only spare the work each call repeats (finding the
+// destination, rounding a shared end point twice, tracing the same circle).
+
+// A point of a stroke list: a pixel that starts a stroke, or the end of a
+// line from the point before.
+struct StrokePoint {
+  float x = 0.0f;
+  float y = 0.0f;
+  Colour colour = 0;
+  int32_t startsStroke = 0;  // non-zero: drawPixel here; zero: drawLineTo here
+};
+
+// For each point in order: drawPixel when it starts a stroke, drawLineTo
+// otherwise (the first line starts at the pen). The pen ends at the last
+// point.
+void drawStrokes(Image* dst, const StrokePoint* points, int32_t count);
+
+// Rows [top, bottom) of a destination. Drawing can be split between threads
+// by rows: when each thread draws every primitive, in the same order, into
+// its own band, each pixel sees the same primitives in the same order as
+// when one thread draws them all, so blending gives the same bytes.
+struct RowBand {
+  int32_t top = 0;
+  int32_t bottom = 0;
+};
+
+// drawStrokes restricted to the pixels in rows: starts from *pen and leaves
+// the last point there instead of the shared pen position, and touches no
+// shared state, so threads may draw separate bands of one destination at
+// the same time.
+void drawStrokesInRows(Image* dst, RowBand rows, PenPosition& pen, const StrokePoint* points, int32_t count);
+
+// Circles of one radius and one colour, drawn one after another as
+// drawCircle would draw them. Circles wholly on the destination are stamped
+// from one traced pattern. An opaque circle whose rounded centre this batch
+// has already drawn is skipped: it would only set the same pixels to the same
+// colour again. The batch needs the destination unchanged by other drawing
+// while it is in use.
+class CircleBatch {
+ public:
+  // expectedCircles: about how many circles will be drawn; it decides
+  // whether remembering centres is worth its memory.
+  CircleBatch(Image* dst, float radius, Colour colour, int64_t expectedCircles);
+  // The same circles drawn only where they lie in rows; such a batch leaves
+  // the pen position alone and touches no shared state (see RowBand).
+  CircleBatch(Image* dst, RowBand rows, float radius, Colour colour, int64_t expectedCircles);
+  CircleBatch(const CircleBatch&) = delete;
+  CircleBatch& operator=(const CircleBatch&) = delete;
+  ~CircleBatch();
+
+  // One circle centred on (cx, cy). The pen moves to the centre.
+  void draw(float cx, float cy);
+
+  // Circles centred on (xy[0], xy[1]), (xy[2], xy[3]), ... in that order,
+  // count of them. The pen moves to the last centre.
+  void draw(const float* xy, int32_t count);
+
+ private:
+  static constexpr int kMaxPatternRadius = 16;
+  static constexpr int kMaxPatternPixels = 8 * (kMaxPatternRadius + 1);
+
+  Image& img_;
+  Colour colour_;
+  int64_t top_ = 0, bottom_ = 0;  // the rows drawn
+  bool movesPen_ = false;
+  int64_t r_ = -1;          // rounded radius; -1 when circles draw nothing
+  int patternSize_ = 0;     // 0: no pattern, every circle traced on its own
+  ptrdiff_t pattern_[kMaxPatternPixels];  // pixel offsets from the centre
+  std::unique_ptr<uint64_t[]> seen_;      // one bit for each centre that can touch the rows
+  int64_t seenWidth_ = 0;
+};
 
 // Text in the 8 x 8 font with the top-left corner of the first character at
 // (x, y); each character is 8 pixels wide. Only glyph pixels are drawn.
