@@ -35,7 +35,7 @@ void BM_RecordSnapshotFullHistory(benchmark::State& bench) {
   }
   bench.counters["vertices"] = n;
 }
-BENCHMARK(BM_RecordSnapshotFullHistory)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordSnapshotFullHistory)->Arg(100000)->Arg(1000000)->Arg(4000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

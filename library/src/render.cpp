@@ -24,6 +24,14 @@ constexpr int32_t kRunLength = 256;
 // Shapes with at least this many vertices are drawn in two bands.
 constexpr int32_t kBandedFrom = 1 << 15;
 
+// A WebAssembly build without thread support cannot start a thread (and
+// could not catch the failure): it draws every shape on the caller.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kThreadsAvailable = false;
+#else
+constexpr bool kThreadsAvailable = true;
+#endif
+
 // World coordinates reach the raster core narrowed to single precision.
 float narrow(double v) { return static_cast<float>(v); }
 
@@ -46,7 +54,7 @@ raster::Image& destinationOf(const RenderTarget& target) {
 }
 
 bool drawInBands(const Polygon& shape, const raster::Image& img) {
-  return shape.vertexCount >= kBandedFrom && img.height >= 2;
+  return kThreadsAvailable && shape.vertexCount >= kBandedFrom && img.height >= 2;
 }
 
 // Runs draw(rows) for the upper and the lower half of the image's rows, the
