@@ -230,6 +230,28 @@ TEST(LargeShapeDrawing, CircleBatchesOfEveryRadiusMatchSingleCircles) {
           [&] {
             for (int32_t i = 0; i < count; ++i) raster::drawCircle(&image, centres[2 * i], centres[2 * i + 1], radius, colour);
           });
+      if ((colour >> 24) != 0xFF) continue;
+      // Opaque circles through two centre maps, each given half the points,
+      // merged: the order of drawing is lost, the picture must not change.
+      raster::CentreMap firstHalf(&image, radius), secondHalf(&image, radius);
+      if (radius < 0 || radius > 64) {  // beyond what a map takes: the caller draws one by one
+        EXPECT_FALSE(firstHalf.ok());
+        continue;
+      }
+      ASSERT_TRUE(firstHalf.ok() && secondHalf.ok());
+      compareWays(
+          &image, background,
+          [&] {
+            firstHalf.mark(centres.data(), count / 2);
+            secondHalf.mark(centres.data() + 2 * (count / 2), count - count / 2);
+            firstHalf.merge(secondHalf);
+            raster::CircleBatch batch(&image, radius, colour, 0);
+            batch.draw(firstHalf);
+            raster::setPenPosition(centres[2 * count - 2], centres[2 * count - 1]);
+          },
+          [&] {
+            for (int32_t i = 0; i < count; ++i) raster::drawCircle(&image, centres[2 * i], centres[2 * i + 1], radius, colour);
+          });
     }
   }
 }

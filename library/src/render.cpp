@@ -35,13 +35,14 @@ constexpr bool kThreadsAvailable = true;
 // World coordinates reach the raster core narrowed to single precision.
 float narrow(double v) { return static_cast<float>(v); }
 
-// Hands visit(index, x, y, vertex) the world position of each vertex in
-// index order, narrowed as the raster core takes it, with the stored vertex.
+// Hands visit(index, x, y, vertex) the world position of each vertex from
+// first to last - 1 in index order, narrowed as the raster core takes it,
+// with the stored vertex.
 template <typename Visit>
-void forEachPlacedVertex(const Polygon& shape, Visit visit) {
+void forEachPlacedVertex(const Polygon& shape, int32_t first, int32_t last, Visit visit) {
   if (shape.vertexCount <= 0 || shape.vertices == nullptr) return;
   const detail::Turn turn = detail::turnOf(shape);
-  for (int32_t i = 0; i < shape.vertexCount; ++i) {
+  for (int32_t i = first; i < last; ++i) {
     const Vertex& v = shape.vertices[i];
     double wx, wy;
     detail::toWorld(shape, turn, v.x, v.y, wx, wy);
@@ -57,23 +58,29 @@ bool drawInBands(const Polygon& shape, const raster::Image& img) {
   return kThreadsAvailable && shape.vertexCount >= kBandedFrom && img.height >= 2;
 }
 
-// Runs draw(rows) for the upper and the lower half of the image's rows, the
-// lower half on a second thread; both on the caller when no thread can be
-// started.
+// Runs first() on the caller and second() on a second thread at the same
+// time; both on the caller when no thread can be started.
+template <typename First, typename Second>
+void onTwoThreads(First first, Second second) {
+  std::thread helper;
+  try {
+    helper = std::thread(second);
+  } catch (const std::system_error&) {
+    first();
+    second();
+    return;
+  }
+  first();
+  helper.join();
+}
+
+// Runs draw(rows) for the upper and the lower half of the image's rows on
+// two threads.
 template <typename Draw>
 void inTwoBands(const raster::Image& img, Draw draw) {
   const int32_t middle = img.height / 2;
   const raster::RowBand upper{0, middle}, lower{middle, img.height};
-  std::thread helper;
-  try {
-    helper = std::thread([&draw, lower] { draw(lower); });
-  } catch (const std::system_error&) {
-    draw(upper);
-    draw(lower);
-    return;
-  }
-  draw(upper);
-  helper.join();
+  onTwoThreads([&draw, upper] { draw(upper); }, [&draw, lower] { draw(lower); });
 }
 
 // The narrowed world position of the last vertex, where drawing the shape
@@ -93,7 +100,7 @@ void strokesOf(const Polygon& shape, DrawRun drawRun) {
   // vertex ends a line from the one before.
   raster::StrokePoint run[kRunLength];
   int32_t filled = 0;
-  forEachPlacedVertex(shape, [&](int32_t index, float x, float y, const Vertex& v) {
+  forEachPlacedVertex(shape, 0, shape.vertexCount, [&](int32_t index, float x, float y, const Vertex& v) {
     run[filled++] = raster::StrokePoint{x, y, v.colour, index == 0 || v.penUp != 0 ? 1 : 0};
     if (filled == kRunLength || index == shape.vertexCount - 1) {
       drawRun(run, filled);
@@ -102,16 +109,16 @@ void strokesOf(const Polygon& shape, DrawRun drawRun) {
   });
 }
 
-// The narrowed world positions of the shape's vertices as (x, y) pairs,
-// handed a run at a time to drawRun(centres, count).
+// The narrowed world positions of vertices first to last - 1 as (x, y)
+// pairs, handed a run at a time to drawRun(centres, count).
 template <typename DrawRun>
-void centresOf(const Polygon& shape, DrawRun drawRun) {
+void centresOf(const Polygon& shape, int32_t first, int32_t last, DrawRun drawRun) {
   float centres[2 * kRunLength];
   int32_t filled = 0;
-  forEachPlacedVertex(shape, [&](int32_t index, float x, float y, const Vertex&) {
+  forEachPlacedVertex(shape, first, last, [&](int32_t index, float x, float y, const Vertex&) {
     centres[2 * filled] = x;
     centres[2 * filled + 1] = y;
-    if (++filled == kRunLength || index == shape.vertexCount - 1) {
+    if (++filled == kRunLength || index == last - 1) {
       drawRun(centres, filled);
       filled = 0;
     }
@@ -145,18 +152,36 @@ void RENDERLIST(const RenderTarget& target, const Polygon* shapes, int32_t count
 
 void RENDERVERTICES(const RenderTarget& target, const Polygon& shape, uint32_t colour) {
   if (shape.vertexCount <= 0 || shape.vertices == nullptr) return;
+  const int32_t count = shape.vertexCount;
   raster::Image* dst = target.destination;
   const raster::Image& img = destinationOf(target);
   if (!drawInBands(shape, img)) {
-    raster::CircleBatch markers(dst, kMarkerRadius, colour, shape.vertexCount);
-    centresOf(shape, [&markers](const float* centres, int32_t count) { markers.draw(centres, count); });
+    raster::CircleBatch markers(dst, kMarkerRadius, colour, count);
+    centresOf(shape, 0, count, [&markers](const float* centres, int32_t n) { markers.draw(centres, n); });
     return;
   }
-  inTwoBands(img, [&shape, dst, colour](raster::RowBand rows) {
-    raster::CircleBatch markers(dst, rows, kMarkerRadius, colour, shape.vertexCount);
-    centresOf(shape, [&markers](const float* centres, int32_t count) { markers.draw(centres, count); });
-  });
   const raster::PenPosition last = lastPlaced(shape);
+  if ((colour >> 24) == 0xFFu) {
+    // Opaque markers of one colour can be drawn in any order: each half of
+    // the vertices is placed on its own thread into a map of rounded
+    // centres, and every centre of the two maps gets its marker once.
+    raster::CentreMap firstHalf(dst, kMarkerRadius), secondHalf(dst, kMarkerRadius);
+    if (firstHalf.ok() && secondHalf.ok()) {
+      const int32_t middle = count / 2;
+      onTwoThreads(
+          [&] { centresOf(shape, 0, middle, [&](const float* c, int32_t n) { firstHalf.mark(c, n); }); },
+          [&] { centresOf(shape, middle, count, [&](const float* c, int32_t n) { secondHalf.mark(c, n); }); });
+      firstHalf.merge(secondHalf);
+      raster::CircleBatch markers(dst, kMarkerRadius, colour, 0);
+      markers.draw(firstHalf);
+      raster::setPenPosition(last.x, last.y);
+      return;
+    }
+  }
+  inTwoBands(img, [&shape, dst, colour, count](raster::RowBand rows) {
+    raster::CircleBatch markers(dst, rows, kMarkerRadius, colour, count);
+    centresOf(shape, 0, count, [&markers](const float* centres, int32_t n) { markers.draw(centres, n); });
+  });
   raster::setPenPosition(last.x, last.y);
 }
 

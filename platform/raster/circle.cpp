@@ -7,6 +7,7 @@
 // mirror images. h is monotone, so each mirror image's visible part is a run
 // of x found by binary search, and a huge circle costs only its visible part.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "raster_internal.h"
@@ -197,31 +198,74 @@ void CircleBatch::draw(const float* xy, int32_t count) {
   if (count <= 0) return;
   if (movesPen_) setPenPosition(xy[2 * count - 2], xy[2 * count - 1]);
   if (r_ < 0) return;
-  const detail::Clip clip{img_.width, top_, bottom_};
-  const int64_t r = r_, width = img_.width, top = top_, bottom = bottom_;
-  const bool opaque = (colour_ >> 24) == 0xFFu;
   for (int32_t i = 0; i < count; ++i) {
     int64_t x0, y0;
     if (!detail::roundCoordinate(xy[2 * i], x0) || !detail::roundCoordinate(xy[2 * i + 1], y0)) continue;
-    if (x0 + r < 0 || y0 + r < top || x0 - r >= width || y0 - r >= bottom) continue;
-    if (seen_) {
-      const int64_t bit = (y0 - top + r) * seenWidth_ + (x0 + r);
-      uint64_t& word = seen_[static_cast<size_t>(bit >> 6)];
-      const uint64_t mask = uint64_t{1} << (bit & 63);
-      if ((word & mask) != 0) continue;
-      word |= mask;
-    }
-    if (patternSize_ > 0 && x0 - r >= 0 && y0 - r >= top && x0 + r < width && y0 + r < bottom) {
-      Colour* centre = img_.pixels.data() + (static_cast<ptrdiff_t>(y0) * width + static_cast<ptrdiff_t>(x0));
-      if (opaque) {
-        for (int k = 0; k < patternSize_; ++k) centre[pattern_[k]] = colour_;
-      } else {
-        for (int k = 0; k < patternSize_; ++k) centre[pattern_[k]] = detail::blendPixel(centre[pattern_[k]], colour_);
-      }
-      continue;
-    }
-    circleIn(img_, clip, x0, y0, r, colour_);
+    drawRounded(x0, y0);
   }
+}
+
+void CircleBatch::draw(const CentreMap& centres) {
+  if (r_ < 0 || !centres.ok()) return;
+  for (size_t w = 0; w < centres.words_; ++w) {
+    for (uint64_t word = centres.bits_[w]; word != 0; word &= word - 1) {
+      const int64_t bit = static_cast<int64_t>(w * 64) + std::countr_zero(word);
+      drawRounded(bit % centres.mapWidth_ - centres.r_, bit / centres.mapWidth_ - centres.r_);
+    }
+  }
+}
+
+void CircleBatch::drawRounded(int64_t x0, int64_t y0) {
+  const int64_t r = r_, width = img_.width, top = top_, bottom = bottom_;
+  if (x0 + r < 0 || y0 + r < top || x0 - r >= width || y0 - r >= bottom) return;
+  if (seen_) {
+    const int64_t bit = (y0 - top + r) * seenWidth_ + (x0 + r);
+    uint64_t& word = seen_[static_cast<size_t>(bit >> 6)];
+    const uint64_t mask = uint64_t{1} << (bit & 63);
+    if ((word & mask) != 0) return;
+    word |= mask;
+  }
+  if (patternSize_ > 0 && x0 - r >= 0 && y0 - r >= top && x0 + r < width && y0 + r < bottom) {
+    Colour* centre = img_.pixels.data() + (static_cast<ptrdiff_t>(y0) * width + static_cast<ptrdiff_t>(x0));
+    if ((colour_ >> 24) == 0xFFu) {
+      for (int k = 0; k < patternSize_; ++k) centre[pattern_[k]] = colour_;
+    } else {
+      for (int k = 0; k < patternSize_; ++k) centre[pattern_[k]] = detail::blendPixel(centre[pattern_[k]], colour_);
+    }
+    return;
+  }
+  circleIn(img_, detail::Clip{width, top, bottom}, x0, y0, r, colour_);
+}
+
+CentreMap::CentreMap(const Image* dst, float radius) {
+  const Image& img = dst != nullptr ? *dst : screen();
+  int64_t r;
+  if (!detail::roundCoordinate(radius, r) || r < 0 || r > 64) return;
+  width_ = img.width;
+  height_ = img.height;
+  r_ = r;
+  mapWidth_ = width_ + 2 * r;
+  words_ = static_cast<size_t>((mapWidth_ * (height_ + 2 * r) + 63) / 64);
+  bits_.reset(new (std::nothrow) uint64_t[words_]());
+}
+
+CentreMap::~CentreMap() = default;
+
+void CentreMap::mark(const float* xy, int32_t count) {
+  if (!ok()) return;
+  const int64_t r = r_;
+  for (int32_t i = 0; i < count; ++i) {
+    int64_t x0, y0;
+    if (!detail::roundCoordinate(xy[2 * i], x0) || !detail::roundCoordinate(xy[2 * i + 1], y0)) continue;
+    if (x0 + r < 0 || y0 + r < 0 || x0 - r >= width_ || y0 - r >= height_) continue;
+    const int64_t bit = (y0 + r) * mapWidth_ + (x0 + r);
+    bits_[static_cast<size_t>(bit >> 6)] |= uint64_t{1} << (bit & 63);
+  }
+}
+
+void CentreMap::merge(const CentreMap& other) {
+  if (!ok() || !other.ok() || other.words_ != words_) return;
+  for (size_t w = 0; w < words_; ++w) bits_[w] |= other.bits_[w];
 }
 
 }  // namespace raster

@@ -100,6 +100,8 @@ void drawStrokesInRows(Image* dst, RowBand rows, PenPosition& pen, const StrokeP
 // has already drawn is skipped: it would only set the same pixels to the same
 // colour again. The batch needs the destination unchanged by other drawing
 // while it is in use.
+class CentreMap;
+
 class CircleBatch {
  public:
   // expectedCircles: about how many circles will be drawn; it decides
@@ -119,7 +121,16 @@ class CircleBatch {
   // count of them. The pen moves to the last centre.
   void draw(const float* xy, int32_t count);
 
+  // A circle on every centre the map marks, in row order; the pen is not
+  // moved. For an opaque colour the order changes nothing, so this draws
+  // what drawing the circle of every point the map was given would draw.
+  // The map must be of this batch's destination and radius.
+  void draw(const CentreMap& centres);
+
  private:
+  // A circle around a rounded centre, in the rows, unless remembered.
+  void drawRounded(int64_t x0, int64_t y0);
+
   static constexpr int kMaxPatternRadius = 16;
   static constexpr int kMaxPatternPixels = 8 * (kMaxPatternRadius + 1);
 
@@ -132,6 +143,39 @@ class CircleBatch {
   ptrdiff_t pattern_[kMaxPatternPixels];  // pixel offsets from the centre
   std::unique_ptr<uint64_t[]> seen_;      // one bit for each centre that can touch the rows
   int64_t seenWidth_ = 0;
+};
+
+// The rounded centres of circles of one radius that can touch a
+// destination, one bit each: a record that threads can fill apart (each its
+// own map, from its share of the points) without touching the destination,
+// merged and drawn at once by CircleBatch::draw.
+class CentreMap {
+ public:
+  // Radii that round to 0..64 are supported; ok() tells.
+  CentreMap(const Image* dst, float radius);
+  CentreMap(const CentreMap&) = delete;
+  CentreMap& operator=(const CentreMap&) = delete;
+  ~CentreMap();
+
+  // False when the radius is not supported or memory ran out: then nothing
+  // is marked, and the caller draws its circles one by one.
+  bool ok() const { return bits_ != nullptr; }
+
+  // Marks the rounded centres of the points (xy[0], xy[1]), ... from which a
+  // circle can touch the destination; points that are not numbers mark
+  // nothing. Touches no shared state.
+  void mark(const float* xy, int32_t count);
+
+  // Adds the marks of another map of the same destination and radius.
+  void merge(const CentreMap& other);
+
+ private:
+  friend class CircleBatch;
+  int64_t width_ = 0, height_ = 0;  // of the destination
+  int64_t r_ = 0;
+  int64_t mapWidth_ = 0;            // width_ + 2 r: centres from -r to width_ - 1 + r
+  size_t words_ = 0;
+  std::unique_ptr<uint64_t[]> bits_;
 };
 
 // Text in the 8 x 8 font with the top-left corner of the first character at
