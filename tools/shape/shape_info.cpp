@@ -70,7 +70,10 @@ std::string infoText(const std::string& name, const ShapeInfo& info) {
   }
   out += "\n  colours:";
   if (info.colours.empty()) out += " none";
-  for (uint32_t c : info.colours) out += " " + colourText(c);
+  for (uint32_t c : info.colours) {
+    out += ' ';
+    out += colourText(c);
+  }
   out += "\n  pen-up vertices: " + std::to_string(info.penUps) + "\n";
   return out;
 }
