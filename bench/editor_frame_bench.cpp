@@ -8,7 +8,10 @@
 //   - EditorFrameSpanning: the ring 470 pixels across, a slow turn on it,
 //     reaching to the screen's top and bottom edges;
 //   - EditorFrameZoomed: the ring zoomed 10 times, so that only an arc of
-//     it crosses the screen and most of it lies off screen.
+//     it crosses the screen and most of it lies off screen;
+//   - EditorFrameOddValues: the first ring with every second vertex
+//     replaced in turn by NaN, an infinity, 1e300 and a repeat of the vertex
+//     before (a zero-length segment): no slower than the plain ring.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -54,6 +57,7 @@ void makeShape(kestrum::Polygon& shape, int64_t n, double radius = 100.0) {
 }
 
 struct View {
+  bool oddValues;      // every second vertex odd, as described above
   double radius;       // of the ring, in shape units
   double scale;        // the view's zoom
   double angle;        // the view's turn
@@ -65,6 +69,19 @@ void frames(benchmark::State& bench, const View& view) {
   auto state = startEditor();
   const int64_t n = bench.range(0);
   if (n > 0) makeShape(state->workingPolygon, n, view.radius);
+  if (view.oddValues) {
+    kestrum::Vertex* v = state->workingPolygon.vertices;
+    const double odd[3] = {std::nan(""), HUGE_VAL, 1e300};
+    for (int64_t i = 1; i < n; i += 2) {
+      const int64_t kind = (i / 2) % 4;
+      if (kind == 3) {
+        v[i].x = v[i - 1].x;
+        v[i].y = v[i - 1].y;
+      } else {
+        (i % 4 == 1 ? v[i].x : v[i].y) = odd[kind];
+      }
+    }
+  }
   state->workingPolygon.scale = view.scale;
   state->workingPolygon.angle = view.angle;
   state->cameraX = view.cameraX;
@@ -79,23 +96,27 @@ void frames(benchmark::State& bench, const View& view) {
   bench.counters["vertices"] = static_cast<double>(n);
 }
 
-void BM_EditorFrame(benchmark::State& bench) { frames(bench, {100.0, 1.0, 0.0, 0, 420}); }
+void BM_EditorFrame(benchmark::State& bench) { frames(bench, {false, 100.0, 1.0, 0.0, 0, 420}); }
 
 // Radius 196 * 1.2 = 235 pixels: the ring reaches within 5 pixels of the
 // top and bottom edges; turned by 0.3 radians, it stays on the screen.
-void BM_EditorFrameSpanning(benchmark::State& bench) { frames(bench, {196.0, 1.0, 0.3, 0, 516}); }
+void BM_EditorFrameSpanning(benchmark::State& bench) { frames(bench, {false, 196.0, 1.0, 0.3, 0, 516}); }
 
 // Zoomed 10 times around an origin 1,000 pixels left of the centre, the ring
 // (radius 1,000 pixels where the pointer is) crosses the screen's middle as
 // a shallow arc; about a fifth of it lies on the screen.
-void BM_EditorFrameZoomed(benchmark::State& bench) { frames(bench, {100.0, 10.0, 0.0, 1000, 320}); }
+void BM_EditorFrameZoomed(benchmark::State& bench) { frames(bench, {false, 100.0, 10.0, 0.0, 1000, 320}); }
+
+void BM_EditorFrameOddValues(benchmark::State& bench) { frames(bench, {true, 100.0, 1.0, 0.0, 0, 420}); }
 
 void sizes(benchmark::internal::Benchmark* b) {
-  b->Arg(0)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Arg(4000000)->Unit(benchmark::kMillisecond);
+  b->Arg(0)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Arg(4000000)->Unit(benchmark::kMillisecond)
+      ->Complexity(benchmark::oN);
 }
 BENCHMARK(BM_EditorFrame)->Apply(sizes);
 BENCHMARK(BM_EditorFrameSpanning)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditorFrameZoomed)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorFrameOddValues)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
