@@ -106,6 +106,28 @@ TEST(KestrumOutOfMemory, DrawingNeedsNoMemoryInProportionToTheShape) {
   EXPECT_TRUE(plenty.pixels == tight.pixels);
 }
 
+TEST(KestrumOutOfMemory, LargeShapesDrawTheSameWithoutThreadsOrCentreMaps) {
+  // Large enough to be drawn in two bands on two threads: with no memory at
+  // all, no thread can be started and no map of centres made, and the
+  // caller draws everything itself.
+  const Polygon shape = star(40000, 300, 250, 0.7, 2.2);
+  for (uint32_t markerColour : {0xFFFF0000u, 0x80FF0000u}) {
+    raster::Image plenty = raster::makeImage(640, 480);
+    raster::Image none = raster::makeImage(640, 480);
+    kestrum::RenderTarget target;
+    target.destination = &plenty;
+    kestrum::RENDERPOLY(target, shape);
+    kestrum::RENDERVERTICES(target, shape, markerColour);
+    {
+      allocation_probe::FailingFrom failing(1);
+      target.destination = &none;
+      kestrum::RENDERPOLY(target, shape);
+      kestrum::RENDERVERTICES(target, shape, markerColour);
+    }
+    EXPECT_TRUE(plenty.pixels == none.pixels) << std::hex << markerColour;
+  }
+}
+
 TEST(KestrumOutOfMemory, CollisionGivesTheSameAnswers) {
   Polygon big = star(2000, 320, 240, 0.2, 1.0);  // past the stack buffer of the test
   int hits = 0;

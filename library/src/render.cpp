@@ -6,7 +6,6 @@
 // primitives in the same order as with one thread, so the bytes are the same.
 // Placing and rounding the vertices is done twice; the pixel work is halved.
 #include <algorithm>
-#include <system_error>
 #include <thread>
 
 #include "kestrum/kestrum.h"
@@ -59,13 +58,14 @@ bool drawInBands(const Polygon& shape, const raster::Image& img) {
 }
 
 // Runs first() on the caller and second() on a second thread at the same
-// time; both on the caller when no thread can be started.
+// time; both on the caller when no thread can be started (the system
+// refuses one, or there is no memory for its state).
 template <typename First, typename Second>
 void onTwoThreads(First first, Second second) {
   std::thread helper;
   try {
     helper = std::thread(second);
-  } catch (const std::system_error&) {
+  } catch (...) {
     first();
     second();
     return;
