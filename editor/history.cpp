@@ -109,12 +109,44 @@ void runUndoRedo(EditorState& state) {
   }
 }
 
+namespace {
+
+// A slot whose snapshot the next recording drops (a state redo could
+// reach, or the oldest of a full history) and that holds as many vertices
+// as the working shape; null if there is none.
+kestrum::Polygon* droppedSlotOfSameCount(EditorState& state) {
+  auto& slots = state.historySlots;
+  const int32_t count = state.workingPolygon.vertexCount;
+  if (count == 0) return nullptr;
+  for (int32_t k = 1; k < state.historyCursor; ++k) {
+    if (slots[k].vertexCount == count) return &slots[k];
+  }
+  if (state.historyCursor == 1 && state.historyCount == kCapacity && slots[kCapacity].vertexCount == count) {
+    return &slots[kCapacity];
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 void recordHistory(EditorState& state) {
   if (state.historyPending != 1 || device::keyHeld(scan::kAlt)) return;
   state.historyPending = 0;
   // The copy comes first: without memory for it the history stays whole.
+  // A snapshot about to be dropped lends its array when it is the right
+  // size: for a large shape the first touch of fresh memory costs far more
+  // than copying the vertices.
   kestrum::Polygon snapshot;
-  if (!copyShape(state.workingPolygon, snapshot)) {
+  const kestrum::Polygon& working = state.workingPolygon;
+  if (kestrum::Polygon* dropped = droppedSlotOfSameCount(state)) {
+    moveSnapshot(*dropped, snapshot);
+    std::memcpy(static_cast<void*>(snapshot.vertices), working.vertices,
+                sizeof(kestrum::Vertex) * static_cast<size_t>(working.vertexCount));
+    snapshot.angle = working.angle;
+    snapshot.scale = working.scale;
+    snapshot.x = working.x;
+    snapshot.y = working.y;
+  } else if (!copyShape(working, snapshot)) {
     reportOutOfMemory(state);
     return;
   }

@@ -203,6 +203,50 @@ TEST_F(HistoryTest, UndoAndRedoIconsAndOneStepPerPress) {
   EXPECT_EQ(xs(), (Xs{1, 2, 3}));
 }
 
+TEST_F(HistoryTest, EditsThatKeepTheVertexCountRecordEverySnapshotRight) {
+  // Edits that move a vertex keep the count, so a recording into a full
+  // history, or one that drops redo states, takes over the array of a
+  // snapshot it drops. Every snapshot must still hold its own state, and
+  // placement (angle, zoom) must come from the working shape.
+  startEditor();
+  edit(1);
+  edit(2);
+  edit(3);
+  kestrum::Polygon& working = state_->workingPolygon;
+  auto record = [&](double x0, double angle) {
+    working.vertices[0].x = x0;
+    working.angle = angle;
+    state_->historyPending = 1;
+    vexlo::recordHistory(*state_);
+  };
+  for (int k = 4; k <= 40; ++k) record(1000 + k, 0.01 * k);
+  ASSERT_EQ(state_->historyCount, 30);
+  for (int slot = 1; slot <= 30; ++slot) {
+    SCOPED_TRACE(slot);
+    const kestrum::Polygon& s = state_->historySlots[slot];
+    ASSERT_EQ(s.vertexCount, 3);
+    EXPECT_EQ(s.vertices[0].x, 1000 + 41 - slot);
+    EXPECT_EQ(s.vertices[1].x, 2.0);
+    EXPECT_EQ(s.angle, 0.01 * (41 - slot));
+    EXPECT_NE(s.vertices, working.vertices);
+  }
+  // Five steps back, then an edit: the redo states go, and so does the
+  // oldest snapshot (the history shifts before it drops the redo states).
+  for (int i = 0; i < 5; ++i) undo();
+  ASSERT_EQ(state_->historyCursor, 6);
+  EXPECT_EQ(working.vertices[0].x, 1035.0);
+  record(7, 2.0);
+  ASSERT_EQ(state_->historyCount, 25);
+  EXPECT_EQ(state_->historyCursor, 1);
+  EXPECT_EQ(state_->historySlots[1].vertices[0].x, 7.0);
+  EXPECT_EQ(state_->historySlots[1].angle, 2.0);
+  for (int slot = 2; slot <= 25; ++slot) EXPECT_EQ(state_->historySlots[slot].vertices[0].x, 1037 - slot) << slot;
+  // Undo walks back through them, each a copy of its own.
+  undo();
+  EXPECT_EQ(working.vertices[0].x, 1035.0);
+  EXPECT_NE(working.vertices, state_->historySlots[2].vertices);
+}
+
 TEST(CopyShape, CopiesTheListAndPlacementExactlyWhateverTheAngle) {
   kestrum::Polygon from, to;
   from.angle = 0.7;
