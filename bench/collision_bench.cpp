@@ -1,5 +1,5 @@
 // TESTCOLLISION of a shape against 100,000 rotated and shifted copies of
-// itself, for a 16-vertex and a 100-vertex shape, with Boost.Geometry's
+// itself, for shapes of 8, 16 and 100 vertices, with Boost.Geometry's
 // intersects() on the same pairs as a reference.
 //
 // The two answer different questions: TESTCOLLISION asks whether a vertex
@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <numbers>
 #include <random>
@@ -136,8 +137,8 @@ std::unique_ptr<Case> makeCase(int n) {
 }
 
 Case& caseFor(int n) {
-  static std::unique_ptr<Case> cases[2];
-  std::unique_ptr<Case>& slot = cases[n == 16 ? 0 : 1];
+  static std::map<int, std::unique_ptr<Case>> cases;
+  std::unique_ptr<Case>& slot = cases[n];
   if (!slot) slot = makeCase(n);
   return *slot;
 }
@@ -197,8 +198,8 @@ void BM_BoostIntersects(benchmark::State& state) {
   report(state, c, found, c.intersecting, fastest);
 }
 
-BENCHMARK(BM_TestCollision)->Arg(16)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(kPasses);
-BENCHMARK(BM_BoostIntersects)->Arg(16)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(kPasses);
+BENCHMARK(BM_TestCollision)->Arg(8)->Arg(16)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(kPasses);
+BENCHMARK(BM_BoostIntersects)->Arg(8)->Arg(16)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(kPasses);
 
 }  // namespace
 

@@ -4,7 +4,8 @@
 //
 // Polygons, each built with a fixed seed in its own frame inside the unit
 // disc: a smooth blob r = 0.75 + 0.2 sin(5 theta) and a star with random
-// radii in [0.5, 1], both of 1,000 vertices, and a regular 10-gon.
+// radii in [0.5, 1], both of 1,000 vertices, and regular polygons of 4, 10
+// and 32 vertices.
 // Points: 1,000,000 with a fixed seed, uniform in the square [-1, 1]^2 of the
 // same frame.
 //
@@ -224,7 +225,9 @@ Case& caseNamed(const std::string& name) {
   for (auto& c : cases()) {
     if (c->name == name) return *c;
   }
-  kestrum::Polygon shape = name == "blob1000" ? blob(1000) : name == "star1000" ? star(1000, 77) : regular(10);
+  kestrum::Polygon shape = name == "blob1000"   ? blob(1000)
+                           : name == "star1000" ? star(1000, 77)
+                                                : regular(std::stoi(name.substr(3)));  // "gonN"
   cases().push_back(makeCase(name, std::move(shape)));
   return *cases().back();
 }
@@ -311,7 +314,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* kCases[] = {"blob1000", "star1000", "gon10"};
+  const char* kCases[] = {"blob1000", "star1000", "gon4", "gon10", "gon32"};
   const Method kMethods[] = {Method::kPointInPolygon, Method::kInPoly, Method::kBoostFranklin, Method::kClipper};
   for (const char* name : kCases) {
     for (Method m : kMethods) {

@@ -25,9 +25,9 @@
 #include "raster/image.h"
 
 namespace kestrum::detail {
-// Library-internal hook (not in the public header): 0 = scalar filter
-// kernel, 1 = the best vector kernel the processor supports. Returns 1 when
-// a vector kernel is in use afterwards.
+// Library-internal hook (not in the public header): the best kernels the
+// processor supports of at most the level (0 scalar, 1 AVX, 2 AVX-512 for
+// small shapes). Returns the level in use afterwards.
 int selectCollisionKernels(int level);
 }  // namespace kestrum::detail
 
@@ -615,11 +615,12 @@ class FastEqualsPlain : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
     if (kestrum::detail::selectCollisionKernels(GetParam()) != GetParam()) {
-      kestrum::detail::selectCollisionKernels(1);
-      GTEST_SKIP() << "no vector kernel on this processor";
+      kestrum::detail::selectCollisionKernels(kBestLevel);
+      GTEST_SKIP() << "no kernel of level " << GetParam() << " on this processor";
     }
   }
-  void TearDown() override { kestrum::detail::selectCollisionKernels(1); }
+  void TearDown() override { kestrum::detail::selectCollisionKernels(kBestLevel); }
+  static constexpr int kBestLevel = 2;
 };
 
 TEST_P(FastEqualsPlain, PointInPolygonAndInPolyOnRandomShapesAndPoints) {
@@ -679,9 +680,43 @@ TEST_P(FastEqualsPlain, PlumbLinesAndCollisionOnRandomPairs) {
   EXPECT_EQ(mismatches, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, FastEqualsPlain, ::testing::Values(0, 1),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                           return info.param == 0 ? std::string("Scalar") : std::string("Vector");
-                         });
+TEST_P(FastEqualsPlain, HugeTinyAndEndlessNumbersInSmallShapes) {
+  // Around the magnitudes where the small-shape kernels hand over to the
+  // general test (coordinates of 2^1000, heights of 2^1020), and beyond:
+  // the answers stay the rule's.
+  const double huge[] = {0x1p999, 0x1p1000, 0x1p1001, 1e308, 0x1p-1074, 0x1p-1022, 1.0};
+  const double heights[] = {0x1p1019, 0x1p1020, 0x1p1021, INFINITY, -INFINITY, NAN, 0.0, 0x1p-1074};
+  Generator gen(0x5EA + static_cast<uint64_t>(GetParam()));
+  int mismatches = 0;
+  for (double size : huge) {
+    for (int n : {3, 4, 7, 8, 9, 16, 17, 24, 32, 33}) {
+      std::vector<Point> ring;
+      for (int i = 0; i < n; ++i) ring.push_back({gen.uniform(-1, 1), gen.uniform(-1, 1)});
+      const Polygon shape = shapeOf(ring, {0, 0, gen.uniform(-3, 3), size});
+      std::unique_ptr<Vertex[]> w(kestrum::APPLYTRANSFORMATION(shape));
+      std::vector<Vertex> points;
+      for (int i = 0; i < n; ++i) {
+        points.push_back(pt(w[i].x, w[i].y));
+        points.push_back(pt(w[i].x * gen.uniform(-1.5, 1.5), w[i].y));
+        points.push_back(pt(gen.uniform(-1, 1) * size, heights[gen.integer(0, 7)]));
+      }
+      for (const Vertex& q : points) {
+        if (kestrum::POINTINPOLYGON(shape, q) != plainPointInPolygon(shape, q) ||
+            kestrum::INPOLY(shape, q) != plainInPoly(shape, q)) {
+          if (++mismatches <= 5) {
+            ADD_FAILURE() << "size " << size << ", " << n << " vertices, point (" << q.x << "," << q.y << ")";
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+std::string kernelName(const ::testing::TestParamInfo<int>& info) {
+  return info.param == 0 ? "Scalar" : info.param == 1 ? "Vector" : "Avx512";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, FastEqualsPlain, ::testing::Values(0, 1, 2), kernelName);
 
 }  // namespace

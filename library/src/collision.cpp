@@ -28,8 +28,15 @@
 // Both tests only need the parity of the number of counted edges, so the
 // order in which candidates are visited does not change the answer.
 //
+// Shapes of up to a few dozen vertices skip the two passes: every edge goes
+// through the exact rule at once in vector lanes (small_ring.h), which for
+// them costs less than the bookkeeping of the passes.
+//
 // TESTCOLLISION computes the first shape's world coordinates once and runs
-// the same two passes over them for each vertex of the second shape.
+// the same two passes (or the small-shape lanes) over them for each vertex
+// of the second shape that lies within the first's bounds (see
+// detail::RingBounds). COLLIDINGPAIRS (colliding_pairs.cpp) runs that very
+// loop on coordinates it placed once for all pairs.
 //
 // State kept between calls: the colour generator, the choice of kernel, and
 // a per-thread memo of the last two angles' sine and cosine. None of it
@@ -43,6 +50,8 @@
 #include <memory>
 #include <new>
 
+#include "collision_internal.h"
+#include "small_ring.h"
 #include "kestrum/kestrum.h"
 #include "raster/draw.h"
 
@@ -54,27 +63,15 @@
 namespace kestrum {
 
 namespace detail {
-// Test hook, deliberately not in the public header: level 0 restricts the
-// filter pass to the plain scalar kernel, any other level lets it use the
-// vector kernel when the processor supports one. Returns 1 when the vector
-// kernel is in use afterwards, else 0. Lets the tests run both kernels on
-// one machine.
+// Test hook, deliberately not in the public header: chooses the best
+// kernels the processor supports of at most the given level: 0 the plain
+// scalar kernels, 1 the AVX ones, 2 (or more) AVX with the AVX-512 small-
+// shape kernels. Returns the level in use afterwards. Lets the tests run
+// every kernel the machine has.
 int selectCollisionKernels(int level);
 }  // namespace detail
 
-namespace {
-
-// ---- World placement ----------------------------------------------------------
-
-// A shape's mapping to the world: sine and cosine of its angle, its scale and
-// its origin.
-struct Placement {
-  double s;
-  double c;
-  double scale;
-  double x;
-  double y;
-};
+namespace detail {
 
 // sin and cos cost more than a whole test of a small shape, and callers
 // test many points against one shape, or one shape against many. The last
@@ -82,6 +79,7 @@ struct Placement {
 // (keyed on the angle's bits, so -0.0 and NaN are kept apart correctly).
 // The values are the ones std::sin and std::cos return, so nothing changes
 // but the time.
+namespace {
 struct AngleMemo {
   uint64_t bits[2];
   double s[2];
@@ -90,8 +88,11 @@ struct AngleMemo {
   uint8_t next;    // slot to replace on a miss
 };
 thread_local AngleMemo tAngleMemo = {};
+}  // namespace
 
-Placement placementOf(const Polygon& shape) {
+// Inline in this file, where the point tests run; placementOf for the rest
+// of the library.
+inline Placement placementHere(const Polygon& shape) {
   uint64_t bits;
   std::memcpy(&bits, &shape.angle, sizeof bits);
   AngleMemo& memo = tAngleMemo;
@@ -109,63 +110,29 @@ Placement placementOf(const Polygon& shape) {
   return {memo.s[k], memo.c[k], shape.scale, shape.x, shape.y};
 }
 
-inline double worldX(const Placement& p, const Vertex& v) {
-  const double rx = p.c * v.x - p.s * v.y;
-  return p.scale * rx + p.x;
-}
+Placement placementOf(const Polygon& shape) { return placementHere(shape); }
 
-// The rotated height ry of a vertex, and the world y made from it: worldY
-// split in its two steps.
-inline double rotatedY(const Placement& p, const Vertex& v) { return p.s * v.x + p.c * v.y; }
-inline double worldYFromRotated(const Placement& p, double ry) { return p.scale * ry + p.y; }
+}  // namespace detail
 
-inline double worldY(const Placement& p, const Vertex& v) { return worldYFromRotated(p, rotatedY(p, v)); }
+namespace {
+
+// ---- World placement ----------------------------------------------------------
+
+using detail::Placement;
+using detail::placementOf;
+using detail::placementHere;
+
+using detail::rotatedY;
+using detail::worldX;
+using detail::worldY;
+using detail::worldYFromRotated;
 
 bool hasVertices(const Polygon& shape) { return shape.vertexCount > 0 && shape.vertices != nullptr; }
 
 // ---- Exact per-edge rules -----------------------------------------------------
 
-// POINTINPOLYGON's edge from vertex j to vertex i: 1 when it crosses the
-// point's height (a vertex at that height counts as above it) at an x
-// strictly left of the point. The divisor is never zero: a crossing edge has
-// ends at different heights.
-//
-// The side tests are combined with & and | rather than && and ||: edges that
-// cross go up and down in turn, so branching on each test would be
-// mispredicted half of the time, while the combined test is almost always
-// true for the candidate edges this is called for.
-inline int crossesLeft(double xi, double yi, double xj, double yj, double px, double py) {
-  if (((yi < py) & (yj >= py)) | ((yj < py) & (yi >= py))) {
-    const double t = (py - yi) / (yj - yi);
-    return (xj - xi) * t + xi < px ? 1 : 0;
-  }
-  return 0;
-}
-
-// INPOLY's edge from (xa, ya) to (xb, yb): ends ordered by height (swapped
-// only when the first is higher), an inclusive height range, and a crossing
-// strictly right of the point.
-//
-// A horizontal edge (equal heights, different x) within the range lies at
-// the point's height, so the crossing (py - y1) / m + x1 would be 0 / +-0
-// (or 0 / NaN, or inf - inf over something), which is not a number and never
-// compares greater. It is therefore decided as "not counted" before any
-// division: same answer, no NaN, no floating-point flag raised.
-//
-// As in crossesLeft, the ordering (a select, not a branch) and the range
-// test avoid branches that would follow the edges' alternating directions.
-inline int crossesRight(double xa, double ya, double xb, double yb, double px, double py) {
-  const bool swap = ya > yb;
-  const double x1 = swap ? xb : xa, y1 = swap ? yb : ya;
-  const double x2 = swap ? xa : xb, y2 = swap ? ya : yb;
-  if ((y1 <= py) & (py <= y2) & ((x1 > px) | (x2 > px))) {
-    if (x1 == x2) return 1;   // vertical or zero-length edge
-    if (y1 == y2) return 0;   // horizontal edge: NaN crossing, never counted
-    const double m = (y2 - y1) / (x2 - x1);
-    return (py - y1) / m + x1 > px ? 1 : 0;
-  }
-  return 0;
-}
+using detail::crossesLeft;
+using detail::crossesRight;
 
 // ---- Filter pass kernels ------------------------------------------------------
 //
@@ -265,6 +232,19 @@ SideMasks worldMasksScalar(const double* ys, int len, double py) {
     high |= static_cast<uint64_t>(ys[k] >= py) << k;
   }
   return {low, high};
+}
+
+// Bit k set when point k of pxs, pys (len <= 64) lies within the bounds
+// (see RingBounds; a NaN coordinate counts as within, as the exact test
+// would then decide).
+uint64_t pointsNearScalar(const double* pxs, const double* pys, int len, const detail::RingBounds& r) {
+  uint64_t near = 0;
+  for (int k = 0; k < len; ++k) {
+    const double px = pxs[k], py = pys[k];
+    const bool in = !(py > r.highestY) & !(py <= r.lowestY) & !(px < r.leftX) & !(px > r.rightX);
+    near |= static_cast<uint64_t>(in) << k;
+  }
+  return near;
 }
 
 #ifdef KESTRUM_X86_KERNELS
@@ -373,6 +353,23 @@ __attribute__((target("avx"))) SideMasks worldMasksAvx(const double* ys, int len
   return {low, high};
 }
 
+// The unordered "not" comparisons are true for NaN, as the scalar negations.
+__attribute__((target("avx"))) uint64_t pointsNearAvx(const double* pxs, const double* pys, int len,
+                                                      const detail::RingBounds& r) {
+  const __m256d high = _mm256_set1_pd(r.highestY), low = _mm256_set1_pd(r.lowestY);
+  const __m256d left = _mm256_set1_pd(r.leftX), right = _mm256_set1_pd(r.rightX);
+  uint64_t near = 0;
+  int k = 0;
+  for (; k + 4 <= len; k += 4) {
+    const __m256d px = _mm256_loadu_pd(pxs + k), py = _mm256_loadu_pd(pys + k);
+    const __m256d y = _mm256_and_pd(_mm256_cmp_pd(py, high, _CMP_NGT_UQ), _mm256_cmp_pd(py, low, _CMP_NLE_UQ));
+    const __m256d x = _mm256_and_pd(_mm256_cmp_pd(px, left, _CMP_NLT_UQ), _mm256_cmp_pd(px, right, _CMP_NGT_UQ));
+    near |= static_cast<uint64_t>(_mm256_movemask_pd(_mm256_and_pd(x, y))) << k;
+  }
+  if (k < len) near |= pointsNearScalar(pxs + k, pys + k, len - k, r) << k;
+  return near;
+}
+
 #endif  // KESTRUM_X86_KERNELS
 
 struct Kernels {
@@ -380,19 +377,31 @@ struct Kernels {
   SideMasks (*shapeInclusive)(const Vertex*, int, const Placement&, double);
   SideMasks (*shapeBand)(const Vertex*, int, const Placement&, const Band&);
   SideMasks (*worldStrict)(const double*, int, double);
-  int vector;  // 1 for a vector kernel
+  uint64_t (*pointsNear)(const double*, const double*, int, const detail::RingBounds&);
+  const detail::SmallRingKernels* small;
+  int level;  // 0 scalar, 1 AVX, 2 AVX with the AVX-512 small-shape kernels
 };
 
-constexpr Kernels kScalarKernels = {shapeMasksScalar<false>, shapeMasksScalar<true>, shapeBandScalar,
-                                    worldMasksScalar, 0};
+const Kernels kScalarKernels = {shapeMasksScalar<false>, shapeMasksScalar<true>, shapeBandScalar,
+                                worldMasksScalar, pointsNearScalar, &detail::kSmallRingScalar, 0};
 #ifdef KESTRUM_X86_KERNELS
-constexpr Kernels kAvxKernels = {shapeMasksAvx<false>, shapeMasksAvx<true>, shapeBandAvx, worldMasksAvx, 1};
+const Kernels kAvxKernels = {shapeMasksAvx<false>, shapeMasksAvx<true>, shapeBandAvx, worldMasksAvx,
+                             pointsNearAvx, &detail::kSmallRingAvx, 1};
+const Kernels kAvx512Kernels = {shapeMasksAvx<false>, shapeMasksAvx<true>, shapeBandAvx, worldMasksAvx,
+                                pointsNearAvx, &detail::kSmallRingAvx512, 2};
 #endif
 
-const Kernels* bestKernels() {
+// The best kernels the processor runs, of at most the given level.
+const Kernels* bestKernels(int level = 2) {
 #ifdef KESTRUM_X86_KERNELS
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx")) return &kAvxKernels;
+  const bool avx = __builtin_cpu_supports("avx");
+  if (level >= 2 && avx && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq")) {
+    return &kAvx512Kernels;
+  }
+  if (level >= 1 && avx) return &kAvxKernels;
+#else
+  (void)level;  // only the plain kernels exist
 #endif
   return &kScalarKernels;
 }
@@ -472,6 +481,23 @@ int crossingsLeftWorld(const Kernels& k, const double* xs, const double* ys, int
 
 // ---- Plumb lines ------------------------------------------------------------------
 
+// The refresh's rule on world coordinates computed beforehand (xs[i], ys[i]
+// for vertex i): start at vertex 0, replace on strictly less or greater, so
+// NaN coordinates after vertex 0 are passed over.
+void plumbLinesFrom(Polygon& shape, const double* xs, const double* ys) {
+  double minX = xs[0], maxX = xs[0], minY = ys[0], maxY = ys[0];
+  for (int32_t i = 1; i < shape.vertexCount; ++i) {
+    if (xs[i] < minX) minX = xs[i];
+    if (xs[i] > maxX) maxX = xs[i];
+    if (ys[i] < minY) minY = ys[i];
+    if (ys[i] > maxY) maxY = ys[i];
+  }
+  shape.plumbMinX = minX;
+  shape.plumbMaxX = maxX;
+  shape.plumbMinY = minY;
+  shape.plumbMaxY = maxY;
+}
+
 void refreshPlumbLines(Polygon& shape, const Placement& p) {
   const Vertex* v = shape.vertices;
   double minX = worldX(p, v[0]);
@@ -514,6 +540,34 @@ int32_t refreshAndCompareBoxes(Polygon& first, const Placement& pf, Polygon& sec
   return x && y ? 1 : 0;
 }
 
+// ---- Vertex in shape ----------------------------------------------------------------
+
+// 1 when one of m points lies inside the ring (xs, ys, ring layout) of n
+// vertices by POINTINPOLYGON's rule. pointAt(k, px) returns point k's y and
+// sets px.
+//
+// A point above the ring's highest y, or at or below its lowest, has no
+// edge crossing its height (a crossing needs one end below the height and
+// one at or above it; a NaN end is neither), so it is outside without a
+// test. Points left or right of the span the bounds give are outside too
+// (see RingBounds). Small tame rings take the small-ring kernel (a point
+// within the heights of a tame ring has a tame height).
+template <class PointAt>
+int32_t anyInside(const double* xs, const double* ys, int32_t n, const detail::RingBounds& bounds, int32_t m,
+                  PointAt&& pointAt) {
+  const Kernels& k = kernels();
+  const bool small = bounds.tame && n <= detail::kSmallRingMax;
+  for (int32_t i = 0; i < m; ++i) {
+    double px;
+    const double py = pointAt(i, px);
+    if (py > bounds.highestY || py <= bounds.lowestY || px < bounds.leftX || px > bounds.rightX) continue;
+    const int crossings =
+        small ? k.small->crossingsLeft(xs, ys, n, px, py) : crossingsLeftWorld(k, xs + 1, ys + 1, n, px, py);
+    if (crossings & 1) return 1;
+  }
+  return 0;
+}
+
 // ---- Random colours ---------------------------------------------------------------
 
 // splitmix64: small, fast, and well spread from any seed, including 0.
@@ -544,10 +598,49 @@ raster::Colour randomOpaqueColour() {
 }  // namespace
 
 namespace detail {
+
+bool placeRing(const Polygon& shape, const Placement& p, double* xs, double* ys) {
+  return kernels().small->place(shape.vertices, shape.vertexCount, p, xs, ys);
+}
+
+RingBounds boundsOf(const Polygon& shape, bool tame) {
+  RingBounds b = {shape.plumbMinY, shape.plumbMaxY, -INFINITY, INFINITY, tame};
+  if (tame) {
+    // Every computed crossing lies within 8 rounding units (2^-50) of the
+    // largest coordinate's magnitude of the box; the margin is 4 times that,
+    // plus what underflow can lose.
+    const double margin = std::max(std::fabs(shape.plumbMinX), std::fabs(shape.plumbMaxX)) * 0x1p-48 + 0x1p-1060;
+    b.leftX = shape.plumbMinX - margin;
+    b.rightX = shape.plumbMaxX + margin;
+  }
+  return b;
+}
+
+int32_t anyPointInside(const double* xs, const double* ys, int32_t n, const RingBounds& bounds, const double* pxs,
+                       const double* pys, int32_t m) {
+  // The points within the bounds are found first, 64 at a time, as a bit
+  // mask without a branch per point (whether a point is near is as good as
+  // random, so branching on it would be mispredicted often); only they are
+  // tested.
+  const Kernels& k = kernels();
+  const bool small = bounds.tame && n <= kSmallRingMax;
+  for (int32_t base = 0; base < m; base += 64) {
+    uint64_t near = k.pointsNear(pxs + base, pys + base, std::min<int32_t>(64, m - base), bounds);
+    while (near != 0) {
+      const int32_t i = base + std::countr_zero(near);
+      near &= near - 1;
+      const int crossings = small ? k.small->crossingsLeft(xs, ys, n, pxs[i], pys[i])
+                                  : crossingsLeftWorld(k, xs + 1, ys + 1, n, pxs[i], pys[i]);
+      if (crossings & 1) return 1;
+    }
+  }
+  return 0;
+}
+
 int selectCollisionKernels(int level) {
-  const Kernels* k = level == 0 ? &kScalarKernels : bestKernels();
+  const Kernels* k = bestKernels(level);
   gKernels.store(k, std::memory_order_relaxed);
-  return k->vector;
+  return k->level;
 }
 }  // namespace detail
 
@@ -564,28 +657,24 @@ int32_t PLUMBLINEINTERSECTION(Polygon& first, Polygon& second) {
   return refreshAndCompareBoxes(first, pf, second, ps);
 }
 
-int32_t POINTINPOLYGON(const Polygon& shape, const Vertex& point) {
-  if (!hasVertices(shape)) return 0;
+namespace {
+
+// The point tests for shapes the small-shape kernels do not take: kept out
+// of line so that the small shapes' path stays short.
+[[gnu::noinline]] int32_t pointInPolygonGeneral(const Kernels& k, const Polygon& shape, const Placement& p,
+                                                double px, double py) {
   const int n = shape.vertexCount;
   const Vertex* v = shape.vertices;
-  const Placement p = placementOf(shape);
-  const Kernels& k = kernels();
-  const double px = point.x;
-  const double py = point.y;
   const int crossings = countShapeEdges<false>(k, v, n, p, py, [&](int j, int i) {
     return crossesLeft(worldX(p, v[i]), worldY(p, v[i]), worldX(p, v[j]), worldY(p, v[j]), px, py);
   });
   return (crossings & 1) ? -1 : 0;
 }
 
-int32_t INPOLY(const Polygon& shape, const Vertex& point) {
-  if (!hasVertices(shape)) return 0;
+[[gnu::noinline]] int32_t inPolyGeneral(const Kernels& k, const Polygon& shape, const Placement& p, double px,
+                                        double py) {
   const int n = shape.vertexCount;
   const Vertex* v = shape.vertices;
-  const Placement p = placementOf(shape);
-  const Kernels& k = kernels();
-  const double px = point.x;
-  const double py = point.y;
   // Candidate edge j -> i is INPOLY's edge from vertex j to its successor i,
   // so vertex j is the edge's first end.
   const int crossings = countShapeEdges<true>(k, v, n, p, py, [&](int j, int i) {
@@ -594,20 +683,67 @@ int32_t INPOLY(const Polygon& shape, const Vertex& point) {
   return crossings & 1;
 }
 
+// Small shapes go through the small-shape kernel when the point's height is
+// tame and (for the AVX kernel) so is the shape; else the general path.
+inline bool smallShape(const Kernels& k, const Polygon& shape, double py) {
+  return shape.vertexCount <= k.small->pointMax && !(std::fabs(py) >= detail::kTameHeight);
+}
+
+}  // namespace
+
+int32_t POINTINPOLYGON(const Polygon& shape, const Vertex& point) {
+  if (!hasVertices(shape)) return 0;
+  const Placement p = placementHere(shape);
+  const Kernels& k = kernels();
+  if (smallShape(k, shape, point.y)) {
+    const int crossings = k.small->pointInPolygon(shape.vertices, shape.vertexCount, p, point.x, point.y);
+    if (crossings >= 0) return (crossings & 1) ? -1 : 0;
+  }
+  return pointInPolygonGeneral(k, shape, p, point.x, point.y);
+}
+
+int32_t INPOLY(const Polygon& shape, const Vertex& point) {
+  if (!hasVertices(shape)) return 0;
+  const Placement p = placementHere(shape);
+  const Kernels& k = kernels();
+  if (smallShape(k, shape, point.y)) {
+    const int crossings = k.small->inPoly(shape.vertices, shape.vertexCount, p, point.x, point.y);
+    if (crossings >= 0) return crossings & 1;
+  }
+  return inPolyGeneral(k, shape, p, point.x, point.y);
+}
+
 int32_t TESTCOLLISION(Polygon& first, Polygon& second) {
   const Placement pf = placementOf(first);
   const Placement ps = placementOf(second);
+  // Ordinary shapes: both are placed once, into stack buffers, and their
+  // plumb lines and the vertex-in-shape loop both work from there.
+  constexpr int kSmallPair = 64;
+  if (hasVertices(first) && hasVertices(second) && first.vertexCount <= kSmallPair &&
+      second.vertexCount <= kSmallPair) {
+    double fx[kSmallPair + 4], fy[kSmallPair + 4], sx[kSmallPair + 4], sy[kSmallPair + 4];
+    const bool tame = detail::placeRing(first, pf, fx, fy);
+    detail::placeRing(second, ps, sx, sy);
+    plumbLinesFrom(first, fx + 1, fy + 1);
+    plumbLinesFrom(second, sx + 1, sy + 1);
+    if (!intervalsOverlap(first.plumbMinX, first.plumbMaxX, second.plumbMinX, second.plumbMaxX) ||
+        !intervalsOverlap(first.plumbMinY, first.plumbMaxY, second.plumbMinY, second.plumbMaxY)) {
+      return 0;
+    }
+    return detail::anyPointInside(fx, fy, first.vertexCount, detail::boundsOf(first, tame), sx + 1, sy + 1,
+                                  second.vertexCount);
+  }
   if (refreshAndCompareBoxes(first, pf, second, ps) == 0) return 0;
 
   // The first shape is tested once per vertex of the second: its world
   // coordinates are computed once, into a stack buffer for ordinary sizes.
   constexpr int kStackVertices = 256;
   const int n = first.vertexCount;
-  double stackBuffer[2 * kStackVertices];
+  double stackBuffer[2 * (kStackVertices + 4)];
   std::unique_ptr<double[]> heapBuffer;
   double* xs = stackBuffer;
   if (n > kStackVertices) {
-    heapBuffer.reset(new (std::nothrow) double[2 * static_cast<size_t>(n)]);
+    heapBuffer.reset(new (std::nothrow) double[2 * (static_cast<size_t>(n) + 4)]);
     xs = heapBuffer.get();
   }
   if (xs == nullptr) {
@@ -619,27 +755,14 @@ int32_t TESTCOLLISION(Polygon& first, Polygon& second) {
     }
     return 0;
   }
-  double* ys = xs + n;
-  for (int i = 0; i < n; ++i) {
-    xs[i] = worldX(pf, first.vertices[i]);
-    ys[i] = worldY(pf, first.vertices[i]);
-  }
-
-  // A vertex above the first shape's highest y, or at or below its lowest,
-  // has no edge of it crossing its height (a crossing needs one end below
-  // the height and one at or above it; a NaN end is neither), so it is
-  // outside without a test. Only y allows this shortcut: a crossing's
-  // computed x may stray past the box's x extent by rounding.
-  const double lowestY = first.plumbMinY;
-  const double highestY = first.plumbMaxY;
-  const Kernels& k = kernels();
-  for (int32_t i = 0; i < second.vertexCount; ++i) {
-    const double py = worldY(ps, second.vertices[i]);
-    if (py > highestY || py <= lowestY) continue;
-    const double px = worldX(ps, second.vertices[i]);
-    if (crossingsLeftWorld(k, xs, ys, n, px, py) & 1) return 1;
-  }
-  return 0;
+  double* ys = xs + n + 4;
+  const detail::RingBounds bounds = detail::boundsOf(first, detail::placeRing(first, pf, xs, ys));
+  const Vertex* sv = second.vertices;
+  return anyInside(xs, ys, n, bounds, second.vertexCount, [&](int32_t i, double& px) {
+    const double py = worldY(ps, sv[i]);
+    px = worldX(ps, sv[i]);
+    return py;
+  });
 }
 
 void RENDERPLUMLINES(const RenderTarget& target, const Polygon& shape) {

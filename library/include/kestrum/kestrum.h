@@ -8,15 +8,36 @@
 // and cannot get its new array leaves the shape exactly as it was, so a
 // caller tells by the count: it did not change. APPLYTRANSFORMATION gives
 // null for a shape with vertices when memory runs out. Drawing and the
-// collision tests never fail for want of memory.
+// collision tests of one pair or point never fail for want of memory;
+// FINDCOLLIDINGPAIRS says when the pairs of a whole array could not be had.
 //
 // Ownership in one place:
 //   - A Polygon owns its vertex array (exactly vertexCount records, null when
 //     empty) and releases it when destroyed.
 //   - A world copy returned by APPLYTRANSFORMATION belongs to the caller, who
 //     releases it with delete[] (or holds it in a std::unique_ptr<Vertex[]>).
-//   - The library keeps no shape data between calls; its only state is the
-//     random generator behind RENDERPLUMLINES (see RANDOMIZE).
+//   - The library keeps no shape data between calls. Its state: the random
+//     generator behind RENDERPLUMLINES (see RANDOMIZE), one for the whole
+//     program; per thread, a memo of the sine and cosine of the last two
+//     angles seen (it changes no answer) and COLLIDINGPAIRS' working memory
+//     (kept for the next call, released when the thread ends); the choice
+//     of vector kernels, made once for the processor.
+//
+// Threads: threads may call Kestrum at the same time as long as no shape
+// (and no pairs vector) is written by one while another uses it, and only
+// one thread draws at a time:
+//   - free to run side by side: APPLYTRANSFORMATION, READVERTEXREALPOSITION,
+//     ROTATEVERTEX, the vertex list procedures, UPDATEPLUMBLINES,
+//     PLUMBLINEINTERSECTION, POINTINPOLYGON, INPOLY, TESTCOLLISION,
+//     COLLIDINGPAIRS and FINDCOLLIDINGPAIRS. Shapes that are only read
+//     (APPLYTRANSFORMATION, READVERTEXREALPOSITION, POINTINPOLYGON, INPOLY)
+//     may be shared; the plumb-line and collision procedures write the
+//     plumb fields of the shapes they are given, so theirs may not.
+//   - one thread at a time, whatever the shapes and destinations: the
+//     drawing procedures (RENDERPOLY, RENDERLIST, RENDERVERTICES,
+//     RENDERSINGLEVERTEX, RENDERPLUMLINES), which chain through the raster
+//     core's one pen position and may draw on the one screen; and
+//     RENDERPLUMLINES and RANDOMIZE, which share the colour generator.
 //
 // World coordinates are the drawing destination's pixels: x to the right,
 // y downwards, angles in radians, a positive angle turning a shape clockwise
@@ -25,6 +46,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "raster/image.h"
 
@@ -188,6 +210,34 @@ int32_t INPOLY(const Polygon& shape, const Vertex& point);
 // 1 when a vertex of second lies inside first by POINTINPOLYGON, after the
 // plumb-line test passed; else 0. One direction only.
 int32_t TESTCOLLISION(Polygon& first, Polygon& second);
+
+// Two shapes of an array, by index, for which TESTCOLLISION(shapes[first],
+// shapes[second]) gives 1.
+struct CollisionPair {
+  int32_t first;   // index of the shape whose outline is tested
+  int32_t second;  // index of the shape one of whose vertices lies inside it
+};
+
+// Every ordered pair (i, j), i != j, for which TESTCOLLISION(shapes[i],
+// shapes[j]) gives 1, sorted by first, then second: exactly what the double
+// loop over all pairs gives, and it leaves every plumb line as that loop
+// does (with two or more shapes every shape with vertices is refreshed; one
+// shape alone is not touched). Shapes without vertices, and shapes whose
+// box has a NaN side, are in no pair; count <= 0 gives none. Time: a sort
+// of the boxes plus the exact tests of the pairs whose boxes overlap, not
+// one test per pair. Memory: the world coordinates of all shapes (16 bytes
+// a vertex) and a few words per shape and per pair, kept by the calling
+// thread for its next call (what a call leaves unused beyond twice its own
+// needs is given back). When memory runs out the result is empty;
+// FINDCOLLIDINGPAIRS tells that apart from "no pairs". Several threads may
+// call it at once on separate arrays.
+std::vector<CollisionPair> COLLIDINGPAIRS(Polygon* shapes, int32_t count);
+
+// COLLIDINGPAIRS into a vector the caller keeps (its capacity is reused from
+// call to call). Its old contents are replaced. True when the answer is
+// complete; false when memory ran out, leaving pairs empty (the plumb lines
+// are refreshed either way).
+bool FINDCOLLIDINGPAIRS(Polygon* shapes, int32_t count, std::vector<CollisionPair>& pairs);
 
 // Draws the stored plumb lines (no refresh): the side at the smallest x and
 // the side at the smallest y of the box, each in a random opaque colour.

@@ -1,0 +1,120 @@
+// Pieces of the collision tests shared by collision.cpp, small_ring.cpp and
+// colliding_pairs.cpp, private to the library: placing a shape in the world,
+// the exact per-edge rules, and the vertex-in-shape loop on world
+// coordinates computed beforehand. TESTCOLLISION and COLLIDINGPAIRS both go
+// through these, so they give the same answer for the same pair.
+#pragma once
+
+#include <cstdint>
+
+#include "kestrum/kestrum.h"
+
+namespace kestrum::detail {
+
+// A shape's mapping to the world: sine and cosine of its angle, its scale and
+// its origin.
+struct Placement {
+  double s;
+  double c;
+  double scale;
+  double x;
+  double y;
+};
+
+// World position of a stored vertex: rotate, scale, move, in this order and
+// with these roundings (the build forbids fused multiply-adds), bit for bit
+// what APPLYTRANSFORMATION computes.
+inline double worldX(const Placement& p, const Vertex& v) {
+  const double rx = p.c * v.x - p.s * v.y;
+  return p.scale * rx + p.x;
+}
+
+// The rotated height ry of a vertex, and the world y made from it: worldY
+// split in its two steps.
+inline double rotatedY(const Placement& p, const Vertex& v) { return p.s * v.x + p.c * v.y; }
+inline double worldYFromRotated(const Placement& p, double ry) { return p.scale * ry + p.y; }
+
+inline double worldY(const Placement& p, const Vertex& v) { return worldYFromRotated(p, rotatedY(p, v)); }
+
+// ---- Exact per-edge rules -----------------------------------------------------
+
+// POINTINPOLYGON's edge from vertex j to vertex i: 1 when it crosses the
+// point's height (a vertex at that height counts as above it) at an x
+// strictly left of the point. The divisor is never zero: a crossing edge has
+// ends at different heights.
+//
+// The side tests are combined with & and | rather than && and ||: edges that
+// cross go up and down in turn, so branching on each test would be
+// mispredicted half of the time, while the combined test is almost always
+// true for the candidate edges this is called for.
+inline int crossesLeft(double xi, double yi, double xj, double yj, double px, double py) {
+  if (((yi < py) & (yj >= py)) | ((yj < py) & (yi >= py))) {
+    const double t = (py - yi) / (yj - yi);
+    return (xj - xi) * t + xi < px ? 1 : 0;
+  }
+  return 0;
+}
+
+// INPOLY's edge from (xa, ya) to (xb, yb): ends ordered by height (swapped
+// only when the first is higher), an inclusive height range, and a crossing
+// strictly right of the point.
+//
+// A horizontal edge (equal heights, different x) within the range lies at
+// the point's height, so the crossing (py - y1) / m + x1 would be 0 / +-0
+// (or 0 / NaN, or inf - inf over something), which is not a number and never
+// compares greater. It is therefore decided as "not counted" before any
+// division: same answer, no NaN, no floating-point flag raised.
+//
+// As in crossesLeft, the ordering (a select, not a branch) and the range
+// test avoid branches that would follow the edges' alternating directions.
+inline int crossesRight(double xa, double ya, double xb, double yb, double px, double py) {
+  const bool swap = ya > yb;
+  const double x1 = swap ? xb : xa, y1 = swap ? yb : ya;
+  const double x2 = swap ? xa : xb, y2 = swap ? ya : yb;
+  if ((y1 <= py) & (py <= y2) & ((x1 > px) | (x2 > px))) {
+    if (x1 == x2) return 1;   // vertical or zero-length edge
+    if (y1 == y2) return 0;   // horizontal edge: NaN crossing, never counted
+    const double m = (y2 - y1) / (x2 - x1);
+    return (py - y1) / m + x1 > px ? 1 : 0;
+  }
+  return 0;
+}
+
+// The placement of a shape; sine and cosine are std::sin and std::cos of its
+// angle (remembered per thread for the last two angles seen).
+Placement placementOf(const Polygon& shape);
+
+inline constexpr double kTameLimit = 0x1p1000;
+
+// World coordinates of every vertex in the ring layout of small_ring.h:
+// xs[0], ys[0] the last vertex, xs[1..n], ys[1..n] the vertices in order
+// (bit for bit those of a world copy), xs[n+1..n+3], ys[n+1..n+3] zero; so
+// the arrays hold n + 4 entries. The shape must have vertices. True when the
+// ring is tame: every coordinate's magnitude is below kTameLimit (no NaN, no
+// infinity, and no difference of two coordinates can overflow).
+bool placeRing(const Polygon& shape, const Placement& p, double* xs, double* ys);
+
+// Where a point must lie to be inside a ring by POINTINPOLYGON's rule.
+// Heights: above lowestY and at most highestY (no edge crosses any other
+// height). Across: from leftX to rightX. For a tame ring, a point left of
+// that span has no crossing left of it, and a point right of it has every
+// crossing edge left of it, an even number around a closed ring of finite
+// heights; for any other ring the span is unbounded.
+struct RingBounds {
+  double lowestY;
+  double highestY;
+  double leftX;
+  double rightX;
+  bool tame;  // as placeRing told
+};
+
+// The bounds of a shape whose plumb lines are fresh.
+RingBounds boundsOf(const Polygon& shape, bool tame);
+
+// The second half of TESTCOLLISION, once the boxes are known to overlap:
+// 1 when one of the m points (pxs[k], pys[k]) lies inside the n-vertex ring
+// (xs, ys, in the ring layout) by POINTINPOLYGON's rule, else 0.
+int32_t anyPointInside(const double* xs, const double* ys, int32_t n, const RingBounds& bounds, const double* pxs,
+                       const double* pys, int32_t m);
+
+}  // namespace kestrum::detail

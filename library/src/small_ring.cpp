@@ -1,0 +1,339 @@
+// The small-shape kernels of small_ring.h: a plain scalar version (any
+// processor), an AVX one, and AVX-512 ones for the single-point tests. The
+// tests run each of them that the machine has against the plain rules.
+#include "small_ring.h"
+
+#include <bit>
+#include <cmath>
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#endif
+
+namespace kestrum::detail {
+
+namespace {
+
+bool tame(double v) { return std::fabs(v) < kTameLimit; }
+
+// The layout's wrap-around copy and zero padding, once xs[1..n] and
+// ys[1..n] are filled.
+void closeRing(double* xs, double* ys, int n) {
+  xs[0] = xs[n];
+  ys[0] = ys[n];
+  for (int k = n + 1; k < n + 4; ++k) xs[k] = ys[k] = 0.0;
+}
+
+bool placeScalar(const Vertex* v, int n, const Placement& p, double* xs, double* ys) {
+  bool allTame = true;
+  for (int k = 0; k < n; ++k) {
+    xs[k + 1] = worldX(p, v[k]);
+    ys[k + 1] = worldY(p, v[k]);
+    // Both tests every time, without a branch.
+    allTame &= static_cast<int>(tame(xs[k + 1])) & static_cast<int>(tame(ys[k + 1]));
+  }
+  closeRing(xs, ys, n);
+  return allTame;
+}
+
+// Edge k runs from vertex k - 1 (layout entry k) to vertex k (entry k + 1):
+// for POINTINPOLYGON j = entry k, i = entry k + 1; for INPOLY the first end
+// is entry k. Both only need the parity, so the order of edges is free.
+int crossingsLeftScalar(const double* xs, const double* ys, int n, double px, double py) {
+  int count = 0;
+  for (int k = 0; k < n; ++k) count += crossesLeft(xs[k + 1], ys[k + 1], xs[k], ys[k], px, py);
+  return count;
+}
+
+int crossingsRightScalar(const double* xs, const double* ys, int n, double px, double py) {
+  int count = 0;
+  for (int k = 0; k < n; ++k) count += crossesRight(xs[k], ys[k], xs[k + 1], ys[k + 1], px, py);
+  return count;
+}
+
+template <bool kInPoly>
+int countPointScalar(const Vertex* v, int n, const Placement& p, double px, double py) {
+  double xs[kSmallRingLength], ys[kSmallRingLength];
+  if (!placeScalar(v, n, p, xs, ys)) return -1;
+  return kInPoly ? crossingsRightScalar(xs, ys, n, px, py) : crossingsLeftScalar(xs, ys, n, px, py);
+}
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+
+// Lanes of a where mask is set, of b elsewhere, by bitwise operations
+// (blendv lets the compiler turn the choice into a branch per lane).
+__attribute__((target("avx"))) inline __m256d pick(__m256d mask, __m256d a, __m256d b) {
+  return _mm256_or_pd(_mm256_and_pd(mask, a), _mm256_andnot_pd(mask, b));
+}
+
+// Lanes 0..remaining-1 of a group of four hold edges of the ring.
+inline unsigned lanesInRing(int remaining) { return remaining >= 4 ? 0xFu : (1u << remaining) - 1u; }
+
+// Four vertices' world coordinates: each (x, y) pair times (c, -s) and times
+// (s, c), the pairs of v[0], v[2] in one register and v[1], v[3] in the
+// other, so that the in-lane horizontal add gives c*x + (-s)*y (which is
+// c*x - s*y to the bit: negation is exact and subtraction is addition of the
+// negation) and s*x + c*y for the four in order; then scale and move.
+__attribute__((target("avx"))) inline void place4(const Vertex* v, __m256d cs, __m256d sc, __m256d scale,
+                                                  __m256d ox, __m256d oy, __m256d& wx, __m256d& wy) {
+  const __m256d v02 =
+      _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(&v[0].x)), _mm_loadu_pd(&v[2].x), 1);
+  const __m256d v13 =
+      _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(&v[1].x)), _mm_loadu_pd(&v[3].x), 1);
+  const __m256d rx = _mm256_hadd_pd(_mm256_mul_pd(v02, cs), _mm256_mul_pd(v13, cs));
+  const __m256d ry = _mm256_hadd_pd(_mm256_mul_pd(v02, sc), _mm256_mul_pd(v13, sc));
+  wx = _mm256_add_pd(_mm256_mul_pd(scale, rx), ox);
+  wy = _mm256_add_pd(_mm256_mul_pd(scale, ry), oy);
+}
+
+__attribute__((target("avx"))) inline __m256d tameLanes(__m256d v) {
+  const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), v);
+  return _mm256_cmp_pd(magnitude, _mm256_set1_pd(kTameLimit), _CMP_LT_OQ);
+}
+
+__attribute__((target("avx"))) bool placeAvx(const Vertex* v, int n, const Placement& p, double* xs, double* ys) {
+  const __m256d cs = _mm256_setr_pd(p.c, -p.s, p.c, -p.s);
+  const __m256d sc = _mm256_setr_pd(p.s, p.c, p.s, p.c);
+  const __m256d scale = _mm256_set1_pd(p.scale);
+  const __m256d ox = _mm256_set1_pd(p.x);
+  const __m256d oy = _mm256_set1_pd(p.y);
+  __m256d allTame = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+  int k = 0;
+  for (; k + 4 <= n; k += 4) {
+    __m256d wx, wy;
+    place4(v + k, cs, sc, scale, ox, oy, wx, wy);
+    _mm256_storeu_pd(xs + k + 1, wx);
+    _mm256_storeu_pd(ys + k + 1, wy);
+    allTame = _mm256_and_pd(allTame, _mm256_and_pd(tameLanes(wx), tameLanes(wy)));
+  }
+  bool tail = true;
+  for (; k < n; ++k) {
+    xs[k + 1] = worldX(p, v[k]);
+    ys[k + 1] = worldY(p, v[k]);
+    tail &= static_cast<int>(tame(xs[k + 1])) & static_cast<int>(tame(ys[k + 1]));
+  }
+  closeRing(xs, ys, n);
+  return tail && _mm256_movemask_pd(allTame) == 0xF;
+}
+
+// POINTINPOLYGON's rule in four lanes: crossing where one end is below the
+// height and the other at or above it; t = (py - yi) / (yj - yi), the
+// crossing (xj - xi) * t + xi counted when strictly left of px. Lanes that
+// do not cross divide 0 by 1.
+__attribute__((target("avx"))) int crossingsLeftAvx(const double* xs, const double* ys, int n, double px,
+                                                    double py) {
+  const __m256d vpx = _mm256_set1_pd(px), vpy = _mm256_set1_pd(py), one = _mm256_set1_pd(1.0);
+  int count = 0;
+  for (int k = 0; k < n; k += 4) {
+    const __m256d xj = _mm256_loadu_pd(xs + k), yj = _mm256_loadu_pd(ys + k);
+    const __m256d xi = _mm256_loadu_pd(xs + k + 1), yi = _mm256_loadu_pd(ys + k + 1);
+    const __m256d up = _mm256_and_pd(_mm256_cmp_pd(yi, vpy, _CMP_LT_OQ), _mm256_cmp_pd(yj, vpy, _CMP_GE_OQ));
+    const __m256d down = _mm256_and_pd(_mm256_cmp_pd(yj, vpy, _CMP_LT_OQ), _mm256_cmp_pd(yi, vpy, _CMP_GE_OQ));
+    const __m256d crosses = _mm256_or_pd(up, down);
+    const __m256d t = _mm256_div_pd(_mm256_and_pd(crosses, _mm256_sub_pd(vpy, yi)),
+                                    pick(crosses, _mm256_sub_pd(yj, yi), one));
+    const __m256d x = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(xj, xi), t), xi);
+    const __m256d left = _mm256_and_pd(crosses, _mm256_cmp_pd(x, vpx, _CMP_LT_OQ));
+    count += std::popcount(static_cast<unsigned>(_mm256_movemask_pd(left)) & lanesInRing(n - k));
+  }
+  return count;
+}
+
+// ---- One point against a shape, everything in registers --------------------
+//
+// POINTINPOLYGON and INPOLY place the shape and test one point in one go.
+// Going through the ring arrays would load vectors that straddle the
+// stores just made, which the processor cannot forward and must wait for;
+// so here the world coordinates stay in registers, four vertices a group,
+// and each group's "previous vertex" vector is made by shifting the
+// previous group's last lane in.
+
+// (b3, a0, a1, a2): the vector a with the last lane of b shifted in.
+__attribute__((target("avx"))) inline __m256d shiftIn(__m256d b, __m256d a) {
+  return _mm256_shuffle_pd(_mm256_permute2f128_pd(b, a, 0x21), a, 0x5);
+}
+
+// World coordinates of vertices v[k..k+3] in four lanes; in the last group
+// of a shape (fewer than four left) the missing vertices are not read
+// (masked loads of a vertex that exists) and their lanes hold the origin.
+__attribute__((target("avx"))) inline void placeGroup(const Vertex* v, int k, int n, __m256d cs, __m256d sc,
+                                                      __m256d scale, __m256d ox, __m256d oy, __m256d& wx,
+                                                      __m256d& wy) {
+  if (k + 4 <= n) {
+    place4(v + k, cs, sc, scale, ox, oy, wx, wy);
+    return;
+  }
+  const int r = n - k;  // 1 to 3
+  const __m128i all = _mm_set1_epi64x(-1), none = _mm_setzero_si128();
+  const __m128d p0 = _mm_loadu_pd(&v[k].x);
+  const __m128d p1 = _mm_maskload_pd(&v[k + (r > 1 ? 1 : 0)].x, r > 1 ? all : none);
+  const __m128d p2 = _mm_maskload_pd(&v[k + (r > 2 ? 2 : 0)].x, r > 2 ? all : none);
+  const __m256d v02 = _mm256_insertf128_pd(_mm256_castpd128_pd256(p0), p2, 1);
+  const __m256d v13 = _mm256_insertf128_pd(_mm256_castpd128_pd256(p1), _mm_setzero_pd(), 1);
+  const __m256d rx = _mm256_hadd_pd(_mm256_mul_pd(v02, cs), _mm256_mul_pd(v13, cs));
+  const __m256d ry = _mm256_hadd_pd(_mm256_mul_pd(v02, sc), _mm256_mul_pd(v13, sc));
+  wx = _mm256_add_pd(_mm256_mul_pd(scale, rx), ox);
+  wy = _mm256_add_pd(_mm256_mul_pd(scale, ry), oy);
+}
+
+// The count of counted edges of the shape v[0..n-1] (n from 1 to
+// kSmallRingMax) placed by p, for the point (px, py); kInPoly chooses
+// INPOLY's rule, else POINTINPOLYGON's. -1 when a world coordinate is not
+// tame (the caller then takes the general path).
+template <bool kInPoly>
+__attribute__((target("avx"))) int countPointAvx(const Vertex* v, int n, const Placement& p, double px,
+                                                 double py) {
+  const __m256d cs = _mm256_setr_pd(p.c, -p.s, p.c, -p.s);
+  const __m256d sc = _mm256_setr_pd(p.s, p.c, p.s, p.c);
+  const __m256d scale = _mm256_set1_pd(p.scale);
+  const __m256d ox = _mm256_set1_pd(p.x), oy = _mm256_set1_pd(p.y);
+  const __m256d vpx = _mm256_set1_pd(px), vpy = _mm256_set1_pd(py), one = _mm256_set1_pd(1.0);
+  __m256d allTame = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+  // The closing edge starts at the last vertex: its lanes' "previous".
+  __m256d prevX = _mm256_set1_pd(worldX(p, v[n - 1]));
+  __m256d prevY = _mm256_set1_pd(worldY(p, v[n - 1]));
+  int count = 0;
+  for (int k = 0; k < n; k += 4) {
+    __m256d wx, wy;
+    placeGroup(v, k, n, cs, sc, scale, ox, oy, wx, wy);
+    allTame = _mm256_and_pd(allTame, _mm256_and_pd(tameLanes(wx), tameLanes(wy)));
+    // Lane l: the edge from vertex k + l - 1 (a) to vertex k + l (b).
+    const __m256d xa = shiftIn(prevX, wx), ya = shiftIn(prevY, wy);
+    prevX = wx;
+    prevY = wy;
+    __m256d counted;
+    if constexpr (kInPoly) {
+      const __m256d swap = _mm256_cmp_pd(ya, wy, _CMP_GT_OQ);
+      const __m256d x1 = pick(swap, wx, xa), y1 = pick(swap, wy, ya);
+      const __m256d x2 = pick(swap, xa, wx), y2 = pick(swap, ya, wy);
+      const __m256d inRange = _mm256_and_pd(
+          _mm256_and_pd(_mm256_cmp_pd(y1, vpy, _CMP_LE_OQ), _mm256_cmp_pd(vpy, y2, _CMP_LE_OQ)),
+          _mm256_or_pd(_mm256_cmp_pd(x1, vpx, _CMP_GT_OQ), _mm256_cmp_pd(x2, vpx, _CMP_GT_OQ)));
+      const __m256d vertical = _mm256_cmp_pd(x1, x2, _CMP_EQ_OQ);
+      const __m256d horizontal = _mm256_cmp_pd(y1, y2, _CMP_EQ_OQ);
+      const __m256d sloped = _mm256_andnot_pd(_mm256_or_pd(vertical, horizontal), inRange);
+      const __m256d dx = pick(sloped, _mm256_sub_pd(x2, x1), one);
+      const __m256d m = pick(sloped, _mm256_div_pd(_mm256_sub_pd(y2, y1), dx), one);
+      const __m256d x = _mm256_add_pd(_mm256_div_pd(_mm256_and_pd(sloped, _mm256_sub_pd(vpy, y1)), m), x1);
+      counted = _mm256_or_pd(_mm256_and_pd(inRange, vertical),
+                             _mm256_and_pd(sloped, _mm256_cmp_pd(x, vpx, _CMP_GT_OQ)));
+    } else {
+      // POINTINPOLYGON names the edge's start j (a) and end i (b).
+      const __m256d up = _mm256_and_pd(_mm256_cmp_pd(wy, vpy, _CMP_LT_OQ), _mm256_cmp_pd(ya, vpy, _CMP_GE_OQ));
+      const __m256d down = _mm256_and_pd(_mm256_cmp_pd(ya, vpy, _CMP_LT_OQ), _mm256_cmp_pd(wy, vpy, _CMP_GE_OQ));
+      const __m256d crosses = _mm256_or_pd(up, down);
+      const __m256d t = _mm256_div_pd(_mm256_and_pd(crosses, _mm256_sub_pd(vpy, wy)),
+                                      pick(crosses, _mm256_sub_pd(ya, wy), one));
+      const __m256d x = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(xa, wx), t), wx);
+      counted = _mm256_and_pd(crosses, _mm256_cmp_pd(x, vpx, _CMP_LT_OQ));
+    }
+    count += std::popcount(static_cast<unsigned>(_mm256_movemask_pd(counted)) & lanesInRing(n - k));
+  }
+  return _mm256_movemask_pd(allTame) == 0xF ? count : -1;
+}
+
+// ---- The same with AVX-512: eight vertices a group, masked lanes ---------------
+//
+// Masked-off lanes compute nothing (and raise no floating-point flag), so
+// only the lanes whose edge the rule computes on do any arithmetic past the
+// placement: no tameness needed, no harmless stand-in numbers.
+
+static_assert(sizeof(Vertex) == 3 * sizeof(double), "a vertex is x, y and one double's worth of colour and flag");
+
+// World coordinates of vertices v[k..k+7] (those below n) in eight lanes:
+// the 24 doubles of eight vertices are loaded (masked past the end) and x
+// (every third double) and y (the ones after) picked out of them.
+__attribute__((target("avx512f,avx512dq"))) inline void place8(const Vertex* v, int k, int n,
+                                                              const Placement& p, __m512d& wx, __m512d& wy) {
+  const int r = n - k < 8 ? n - k : 8;
+  const uint32_t valid = r == 8 ? 0xFFFFFFu : (1u << (3 * r)) - 1u;
+  const double* d = &v[k].x;
+  const __m512d d0 = _mm512_maskz_loadu_pd(static_cast<__mmask8>(valid), d);
+  const __m512d d1 = _mm512_maskz_loadu_pd(static_cast<__mmask8>(valid >> 8), d + 8);
+  const __m512d d2 = _mm512_maskz_loadu_pd(static_cast<__mmask8>(valid >> 16), d + 16);
+  // x of vertex j is double 3j, y double 3j + 1; indices 8..15 pick from the
+  // second operand.
+  const __m512d x01 = _mm512_permutex2var_pd(d0, _mm512_setr_epi64(0, 3, 6, 9, 12, 15, 0, 0), d1);
+  const __m512d xs = _mm512_permutex2var_pd(x01, _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 10, 13), d2);
+  const __m512d y01 = _mm512_permutex2var_pd(d0, _mm512_setr_epi64(1, 4, 7, 10, 13, 0, 0, 0), d1);
+  const __m512d ys = _mm512_permutex2var_pd(y01, _mm512_setr_epi64(0, 1, 2, 3, 4, 8, 11, 14), d2);
+  const __m512d c = _mm512_set1_pd(p.c), s = _mm512_set1_pd(p.s), scale = _mm512_set1_pd(p.scale);
+  const __m512d rx = _mm512_sub_pd(_mm512_mul_pd(c, xs), _mm512_mul_pd(s, ys));
+  const __m512d ry = _mm512_add_pd(_mm512_mul_pd(s, xs), _mm512_mul_pd(c, ys));
+  wx = _mm512_add_pd(_mm512_mul_pd(scale, rx), _mm512_set1_pd(p.x));
+  wy = _mm512_add_pd(_mm512_mul_pd(scale, ry), _mm512_set1_pd(p.y));
+}
+
+template <bool kInPoly>
+__attribute__((target("avx512f,avx512dq"))) int countPointAvx512(const Vertex* v, int n, const Placement& p,
+                                                                double px, double py) {
+  const __m512d vpx = _mm512_set1_pd(px), vpy = _mm512_set1_pd(py);
+  // (b7, a0, ..., a6): the previous group's last vertex shifted in.
+  const __m512i shift = _mm512_setr_epi64(15, 0, 1, 2, 3, 4, 5, 6);
+  __m512d prevX = _mm512_set1_pd(worldX(p, v[n - 1]));
+  __m512d prevY = _mm512_set1_pd(worldY(p, v[n - 1]));
+  int count = 0;
+  for (int k = 0; k < n; k += 8) {
+    __m512d wx, wy;
+    place8(v, k, n, p, wx, wy);
+    const __m512d xa = _mm512_permutex2var_pd(wx, shift, prevX);
+    const __m512d ya = _mm512_permutex2var_pd(wy, shift, prevY);
+    prevX = wx;
+    prevY = wy;
+    const __mmask8 edges = static_cast<__mmask8>(n - k >= 8 ? 0xFF : (1u << (n - k)) - 1u);
+    __mmask8 counted;
+    if constexpr (kInPoly) {
+      // The edge from vertex k + l - 1 (a) to vertex k + l (w), ends
+      // ordered by height; vertical ones count without a division,
+      // horizontal ones never count.
+      const __mmask8 swap = _mm512_cmp_pd_mask(ya, wy, _CMP_GT_OQ);
+      const __m512d x1 = _mm512_mask_blend_pd(swap, xa, wx), y1 = _mm512_mask_blend_pd(swap, ya, wy);
+      const __m512d x2 = _mm512_mask_blend_pd(swap, wx, xa), y2 = _mm512_mask_blend_pd(swap, wy, ya);
+      const __mmask8 heights =
+          _mm512_mask_cmp_pd_mask(_mm512_mask_cmp_pd_mask(edges, y1, vpy, _CMP_LE_OQ), vpy, y2, _CMP_LE_OQ);
+      const __mmask8 inRange = heights & (_mm512_cmp_pd_mask(x1, vpx, _CMP_GT_OQ) |
+                                          _mm512_cmp_pd_mask(x2, vpx, _CMP_GT_OQ));
+      const __mmask8 vertical = _mm512_mask_cmp_pd_mask(inRange, x1, x2, _CMP_EQ_OQ);
+      const __mmask8 horizontal = _mm512_cmp_pd_mask(y1, y2, _CMP_EQ_OQ);
+      const __mmask8 sloped = inRange & static_cast<__mmask8>(~(vertical | horizontal));
+      // Every group divides, whether or not it has a sloped edge at the
+      // point's height: skipping the divisions behind a branch costs more
+      // in mispredictions than it saves (measured).
+      const __m512d m =
+          _mm512_maskz_div_pd(sloped, _mm512_maskz_sub_pd(sloped, y2, y1), _mm512_maskz_sub_pd(sloped, x2, x1));
+      const __m512d x =
+          _mm512_maskz_add_pd(sloped, _mm512_maskz_div_pd(sloped, _mm512_maskz_sub_pd(sloped, vpy, y1), m), x1);
+      counted = vertical | _mm512_mask_cmp_pd_mask(sloped, x, vpx, _CMP_GT_OQ);
+    } else {
+      // POINTINPOLYGON names the edge's end i (w) and start j (a):
+      // t = (py - yi) / (yj - yi), counted when (xj - xi) * t + xi < px.
+      const __mmask8 up =
+          _mm512_mask_cmp_pd_mask(_mm512_mask_cmp_pd_mask(edges, wy, vpy, _CMP_LT_OQ), ya, vpy, _CMP_GE_OQ);
+      const __mmask8 down =
+          _mm512_mask_cmp_pd_mask(_mm512_mask_cmp_pd_mask(edges, ya, vpy, _CMP_LT_OQ), wy, vpy, _CMP_GE_OQ);
+      const __mmask8 crosses = up | down;
+      const __m512d t =
+          _mm512_maskz_div_pd(crosses, _mm512_maskz_sub_pd(crosses, vpy, wy), _mm512_maskz_sub_pd(crosses, ya, wy));
+      const __m512d x =
+          _mm512_maskz_add_pd(crosses, _mm512_maskz_mul_pd(crosses, _mm512_maskz_sub_pd(crosses, xa, wx), t), wx);
+      counted = _mm512_mask_cmp_pd_mask(crosses, x, vpx, _CMP_LT_OQ);
+    }
+    count += std::popcount(static_cast<unsigned>(counted));
+  }
+  return count;
+}
+
+#endif
+
+}  // namespace
+
+const SmallRingKernels kSmallRingScalar = {placeScalar, crossingsLeftScalar, countPointScalar<false>,
+                                           countPointScalar<true>, kSmallRingMax};
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+const SmallRingKernels kSmallRingAvx = {placeAvx, crossingsLeftAvx, countPointAvx<false>, countPointAvx<true>,
+                                        kSmallRingMax};
+const SmallRingKernels kSmallRingAvx512 = {placeAvx, crossingsLeftAvx, countPointAvx512<false>,
+                                           countPointAvx512<true>, kSmallPointMaxAvx512};
+#endif
+
+}  // namespace kestrum::detail

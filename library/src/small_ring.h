@@ -1,0 +1,64 @@
+// Point-in-polygon for small shapes, with no branch that depends on the
+// data: every edge goes through the exact rule at once, four (AVX) or eight
+// (AVX-512) at a time.
+//
+// For a shape of a handful of vertices the two-pass test (filter, then the
+// candidate edges) spends its time in bookkeeping and in the mispredicted
+// branches of the candidate loop. Here the shape's world coordinates are
+// computed once, and each edge's crossing is computed in vector lanes
+// whether it counts or not. The lanes compute exactly the scalar rule's
+// operations, so the answers are bit for bit the rule's. Lanes whose edge
+// does not count are, with AVX-512, masked off (they compute nothing); with
+// AVX they are fed harmless numbers (0 over 1) so that nothing divides by
+// zero, and, so that nothing overflows there either, AVX takes a ring only
+// when every coordinate's magnitude is below kTameLimit and a point only
+// when its height's magnitude is below kTameHeight (or NaN).
+//
+// Ring layout, for the arrays the vertex-in-shape loops test points
+// against: xs[0] and ys[0] hold the last vertex, xs[1..n] and ys[1..n] the
+// vertices in order, and xs[n+1..n+3], ys[n+1..n+3] are zero: the pairs
+// (k, k + 1), k = 0 .. n - 1, are exactly the ring's edges, the closing edge
+// first.
+#pragma once
+
+#include <cstdint>
+
+#include "collision_internal.h"
+#include "kestrum/kestrum.h"
+
+namespace kestrum::detail {
+
+// Largest ring crossingsLeft takes (and the AVX and scalar point kernels),
+// and the array length the scalar point kernel needs.
+inline constexpr int kSmallRingMax = 16;
+inline constexpr int kSmallRingLength = kSmallRingMax + 4;
+inline constexpr double kTameHeight = 0x1p1020;
+
+struct SmallRingKernels {
+  // Fills the ring layout with the world coordinates of v[0..n-1] (n >= 1,
+  // any size: xs and ys hold n + 4 entries), placed by p (bit for bit a
+  // world copy's). True when every coordinate is tame.
+  bool (*place)(const Vertex* v, int n, const Placement& p, double* xs, double* ys);
+  // POINTINPOLYGON's count of the ring's edges crossing left of (px, py),
+  // n from 1 to kSmallRingMax.
+  int (*crossingsLeft)(const double* xs, const double* ys, int n, double px, double py);
+  // Placing and counting in one go, for one point: POINTINPOLYGON's and
+  // INPOLY's counts for the shape v[0..n-1] (n from 1 to pointMax)
+  // placed by p; -1 when the kernel needs a tame ring and this one is not.
+  int (*pointInPolygon)(const Vertex* v, int n, const Placement& p, double px, double py);
+  int (*inPoly)(const Vertex* v, int n, const Placement& p, double px, double py);
+  // The largest n pointInPolygon and inPoly take (the others take up to
+  // kSmallRingMax): beyond it the general two-pass test is faster.
+  int pointMax;
+};
+
+// The AVX-512 point kernels' limit, found by measurement.
+inline constexpr int kSmallPointMaxAvx512 = 32;
+
+extern const SmallRingKernels kSmallRingScalar;
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+extern const SmallRingKernels kSmallRingAvx;     // needs a processor with AVX
+extern const SmallRingKernels kSmallRingAvx512;  // needs AVX-512 F and DQ as well
+#endif
+
+}  // namespace kestrum::detail
