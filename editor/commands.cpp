@@ -3,6 +3,7 @@
 #include "device/device.h"
 #include "device/scancodes.h"
 #include "dialogues.h"
+#include "file_open.h"
 #include "messages.h"
 #include "mouse_editing.h"
 #include "panel.h"
@@ -195,6 +196,8 @@ FrameOutcome runCommands(EditorState& s) {
   if (acts(s, scan::kF2, 26, Latch::none)) saveAsCommand(s);
   if (acts(s, scan::kF1, 25, Latch::none)) saveCommand(s);
   if (acts(s, scan::kL, 21, Latch::none)) scaleCommand(s);
+  // Files dropped on the window load as F3 or F7 would load them.
+  openDroppedFiles(s);
   return FrameOutcome::running;
 }
 

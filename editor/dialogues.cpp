@@ -11,6 +11,7 @@
 #include "raster/console.h"
 #include "raster/draw.h"
 #include "kestrum/shape_file.h"
+#include "title.h"
 
 namespace vexlo {
 namespace {
@@ -58,6 +59,7 @@ void saveWorkingShape(EditorState& state, const std::string& name) {
   const kestrum::SaveResult result = kestrum::SAVESHAPEFILE(name, state.workingPolygon);
   if (result.saved) {
     state.workingFile = name;
+    markShapeStored(state);
     showMessage(state, "Polyline saved in " + name);
   } else if (!result.keptCopy.empty()) {
     showMessage(state, "Could not save " + name + "; its old content is in " + result.keptCopy);
@@ -129,6 +131,10 @@ void loadPolylineCommand(EditorState& state) {
   openPrompt(state);
   state.typedFileName.clear();
   state.typedFileName = answerItem(readPromptLine(state, "Please enter file to load: "));
+  loadWorkingShape(state);
+}
+
+void loadWorkingShape(EditorState& state) {
   if (state.typedFileName.empty()) return;
   kestrum::Polygon& shape = state.workingPolygon;
   const double angle = shape.angle, scale = shape.scale;
@@ -137,12 +143,14 @@ void loadPolylineCommand(EditorState& state) {
   // A name that finds no file leaves the shape as it is; it still becomes the
   // working file, so a later save creates it. A file too large for memory
   // changes nothing at all, the view included.
-  if (kestrum::LOADSHAPEFILE(state.typedFileName, shape) == kestrum::LoadOutcome::noMemory) {
+  const kestrum::LoadOutcome outcome = kestrum::LOADSHAPEFILE(state.typedFileName, shape);
+  if (outcome == kestrum::LoadOutcome::noMemory) {
     shape.angle = angle;
     shape.scale = scale;
     reportOutOfMemory(state);
     return;
   }
+  if (outcome == kestrum::LoadOutcome::loaded) markShapeStored(state);
   state.workingFile = state.typedFileName;
   showMessage(state, "Loaded file " + state.typedFileName);
 }

@@ -68,6 +68,10 @@ struct EditorState {
   std::string messageText;
   double messageFrames = 0.0;           // frames left to show messageText
   std::string workingFile;
+  uint64_t storedShapeDigest = 0;       // shapeDigest of the working shape as last loaded or saved
+  int32_t shapeEdited = 0;              // 1 while the shape differs from that (the title's " *")
+  int32_t editCheckCount = 0;           // vertex count at the last comparison
+  int32_t editCheckDue = 0;             // 1 once an edit was recorded, undone or redone: compare again
 
   // Prompts.
   std::string typedFileName;   // answer of the shape file prompts

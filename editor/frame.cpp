@@ -10,6 +10,7 @@
 #include "mouse_editing.h"
 #include "panel.h"
 #include "raster/image.h"
+#include "title.h"
 #include "view.h"
 
 namespace vexlo {
@@ -65,6 +66,7 @@ FrameOutcome runFrame(EditorState& state) {
 
   drawSnapMarker(state);
   drawCrossHair(state);
+  showTitle(state);
   presentFrame();
   return FrameOutcome::running;
 }

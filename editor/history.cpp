@@ -70,6 +70,7 @@ bool sameShape(const kestrum::Polygon& a, const kestrum::Polygon& b) {
 // was, when even then there is no memory.
 bool showSnapshot(EditorState& state, int32_t from, int32_t to) {
   kestrum::Polygon& working = state.workingPolygon;
+  state.editCheckDue = 1;  // the title compares the shape with the stored one
   if (copyShape(state.historySlots[to], working)) return true;
   if (!sameShape(working, state.historySlots[from])) return false;
   kestrum::CLEARVERTICES(working);
@@ -132,6 +133,7 @@ kestrum::Polygon* droppedSlotOfSameCount(EditorState& state) {
 void recordHistory(EditorState& state) {
   if (state.historyPending != 1 || device::keyHeld(scan::kAlt)) return;
   state.historyPending = 0;
+  state.editCheckDue = 1;  // the title compares the shape with the stored one
   // The copy comes first: without memory for it the history stays whole.
   // A snapshot about to be dropped lends its array when it is the right
   // size: for a large shape the first touch of fresh memory costs far more

@@ -32,6 +32,9 @@ struct ScriptState {
   // Enter held only until the clock moves on, after a typed line was read.
   bool enterHeldAfterRead = false;
   std::deque<TypedLine> lines;
+  std::deque<std::string> drops;  // dropped files not yet taken
+  std::string title;
+  int64_t titleChanges = 0;
   std::multimap<int64_t, std::function<void()>> scheduled;
   int64_t now = 0;
   int64_t presents = 0;
@@ -148,6 +151,21 @@ bool takeCloseRequest() {
   return requested;
 }
 
+void setTitle(const std::string& title) {
+  ScriptState& s = state();
+  if (s.title == title) return;
+  s.title = title;
+  ++s.titleChanges;
+}
+
+bool takeDroppedFile(std::string* path) {
+  ScriptState& s = state();
+  if (s.drops.empty()) return false;
+  if (path != nullptr) *path = std::move(s.drops.front());
+  s.drops.pop_front();
+  return true;
+}
+
 namespace script {
 
 void reset() { state() = ScriptState(); }
@@ -186,6 +204,14 @@ void requestClose() {
   state().closeRequested = true;
   inputChanged();
 }
+
+void dropFile(const std::string& path) {
+  state().drops.push_back(path);
+  inputChanged();
+}
+
+std::string title() { return state().title; }
+int64_t titleChanges() { return state().titleChanges; }
 
 void schedule(int64_t atMicros, std::function<void()> change) {
   if (atMicros <= state().now) {

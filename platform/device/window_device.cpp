@@ -4,8 +4,13 @@
 // scaled by a whole factor, centred, with black margins. The scaling is done
 // here with a destination rectangle rather than by SDL's logical size, so
 // presenting and pointer mapping share the rules of window_geometry.h.
+#include <langinfo.h>
+
 #include <chrono>
+#include <clocale>
 #include <cstdint>
+#include <cstring>
+#include <deque>
 #include <string>
 #include <thread>
 
@@ -26,6 +31,8 @@ struct Device {
   SDL_Texture* texture = nullptr;
   bool locked = false;  // between lockScreen and unlockScreen
   bool closeRequested = false;
+  std::deque<std::string> drops;  // paths of dropped files, oldest first
+  std::string title;              // as last given to SDL
   int64_t periodMicros = pacing::refreshPeriodMicros(0);
   pacing::FramePacer pacer;
 };
@@ -57,6 +64,16 @@ void updateRefreshPeriod() {
   const int display = SDL_GetWindowDisplayIndex(d.window);
   const int rate = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
   d.periodMicros = pacing::refreshPeriodMicros(rate);
+}
+
+// Window titles are UTF-8 (the title's dash is not ASCII), and Xlib hands
+// them to the window manager only under a character type that is UTF-8:
+// the user's own when it is, else C.UTF-8. Only the character type changes;
+// numbers are still read and written in the C locale.
+void useUtf8CharacterType() {
+  const char* chosen = std::setlocale(LC_CTYPE, "");
+  if (chosen != nullptr && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return;
+  if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) std::setlocale(LC_CTYPE, "C");
 }
 
 SDL_Texture* createScreenTexture(SDL_Renderer* renderer) {
@@ -124,6 +141,17 @@ void handleEvent(const SDL_Event& event) {
           break;
       }
       break;
+    case SDL_DROPFILE:
+      // A dropped file (or folder) waits for the editor to ask; SDL hands
+      // over the path's memory.
+      if (event.drop.file != nullptr) {
+        d.drops.emplace_back(event.drop.file);
+        SDL_free(event.drop.file);
+      }
+      break;
+    case SDL_DROPTEXT:
+      SDL_free(event.drop.file);  // dropped text is no file
+      break;
     case SDL_RENDER_DEVICE_RESET:
       // Every texture is gone; the screen is uploaded whole at each present,
       // so a new one is all it takes.
@@ -169,6 +197,7 @@ using window::dev;
 bool open(std::string* why) {
   window::Device& d = dev();
   if (d.window != nullptr) return true;
+  window::useUtf8CharacterType();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     window::fail(why, "SDL_Init");
     return false;
@@ -205,6 +234,8 @@ bool open(std::string* why) {
   SDL_StopTextInput();
   d.locked = false;
   d.closeRequested = false;
+  d.drops.clear();
+  d.title = "Vexlo";
   d.pacer.reset();
   window::updateRefreshPeriod();
   return true;
@@ -268,6 +299,23 @@ void sleepMs(int milliseconds) {
   if (opened) window::pollEvents();
   if (milliseconds > 0) SDL_Delay(static_cast<Uint32>(milliseconds));
   if (opened) window::pollEvents();
+}
+
+void setTitle(const std::string& title) {
+  window::Device& d = dev();
+  if (d.window == nullptr || d.title == title) return;
+  d.title = title;
+  SDL_SetWindowTitle(d.window, title.c_str());
+}
+
+bool takeDroppedFile(std::string* path) {
+  // Drops arrive with the events every frame takes in when it reads the
+  // pointer.
+  window::Device& d = dev();
+  if (d.drops.empty()) return false;
+  if (path != nullptr) *path = std::move(d.drops.front());
+  d.drops.pop_front();
+  return true;
 }
 
 bool takeCloseRequest() {

@@ -178,8 +178,13 @@ exited() {
   [[ ${stat##*) } == Z* ]]
 }
 
+# The arguments the next start_vexlo gives vexlo, and the title (a regular
+# expression) find_window looks for.
+vexlo_args=()
+window_name='^Vexlo$'
+
 # start_vexlo <name> [<sheet to leave out>]: starts vexlo in a fresh folder
-# holding the icon sheets.
+# holding the icon sheets (a folder already there keeps its files).
 start_vexlo() {
   vexlo_dir=$work/$1
   mkdir -p "$vexlo_dir"
@@ -191,19 +196,22 @@ start_vexlo() {
   # a driver unloaded before the check), which are not the editor's. The
   # tests on the scripted device check the editor's own memory for leaks;
   # memory errors are still caught here.
-  (cd "$vexlo_dir" && ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" exec "$vexlo") \
+  (cd "$vexlo_dir" && ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" exec "$vexlo" "${vexlo_args[@]}") \
     >"$vexlo_dir/stdout.txt" 2>"$vexlo_dir/stderr.txt" &
   vexlo_pid=$!
 }
 
-# find_window: waits for vexlo's window: mapped, titled "Vexlo", of this
+# find_window: waits for vexlo's window: mapped, titled as window_name says, of this
 # process (a window of an instance that just ended may linger a moment), and
 # showing the editor's palette, so the first frame is on the screen.
 find_window() {
   local deadline w
   deadline=$(($(now_us) + start_bound_s * 1000000))
   while (($(now_us) < deadline)); do
-    for w in $(xdotool search --all --onlyvisible --pid "$vexlo_pid" --name '^Vexlo$' 2>/dev/null); do
+    # The title is read as window managers read it (_NET_WM_NAME, UTF-8):
+    # xdotool's --name matches the legacy WM_NAME only, in its own locale.
+    for w in $(xdotool search --onlyvisible --pid "$vexlo_pid" 2>/dev/null); do
+      [[ $(xdotool getwindowname "$w" 2>/dev/null) =~ $window_name ]] || continue
       if "$probe" expect "$w" 0 630,10=$red 630,110=$white >/dev/null 2>&1; then
         win=$w
         return 0
@@ -217,9 +225,9 @@ find_window() {
     fi
     sleep 0.05
   done
-  echo "no window of vexlo showing the editor within $start_bound_s s; windows named Vexlo:"
-  for w in $(xdotool search --name '^Vexlo$' 2>/dev/null); do
-    echo "  $w: process $(xdotool getwindowpid "$w" 2>&1), $("$probe" geometry "$w" 2>&1)"
+  echo "no window of vexlo named $window_name showing the editor within $start_bound_s s; its windows:"
+  for w in $(xdotool search --onlyvisible --pid "$vexlo_pid" 2>/dev/null); do
+    echo "  $w: \"$(xdotool getwindowname "$w" 2>&1)\", process $(xdotool getwindowpid "$w" 2>&1), $("$probe" geometry "$w" 2>&1)"
   done
   local t
   echo "vexlo's threads (process $vexlo_pid), name and where each waits:"
@@ -574,6 +582,86 @@ close_button() {
   xdotool keyup y
 }
 
+# --- Files from outside: the command line, drops, and the title ---------------
+
+# le32 <n>: the four bytes of n, little-endian, as printf escapes.
+le32() {
+  printf '\\x%02x\\x%02x\\x%02x\\x%02x' $(($1 & 255)) $((($1 >> 8) & 255)) $((($1 >> 16) & 255)) $((($1 >> 24) & 255))
+}
+
+# write_bmp <path> <width> <height> <RRGGBB>: a 24-bit bitmap of one colour.
+write_bmp() {
+  local path=$1 w=$2 h=$3 rgb=$4 row_bytes pixel row='' y
+  row_bytes=$(((w * 3 + 3) / 4 * 4))
+  pixel="\x${rgb:4:2}\x${rgb:2:2}\x${rgb:0:2}"
+  for ((y = 0; y < w; y++)); do row+=$pixel; done
+  for ((y = w * 3; y < row_bytes; y++)); do row+='\x00'; done
+  {
+    printf "BM$(le32 $((54 + row_bytes * h)))$(le32 0)$(le32 54)"
+    printf "$(le32 40)$(le32 "$w")$(le32 "$h")\x01\x00\x18\x00$(le32 0)$(le32 $((row_bytes * h)))"
+    printf "$(le32 2835)$(le32 2835)$(le32 0)$(le32 0)"
+    for ((y = 0; y < h; y++)); do printf "$row"; done
+  } >"$path"
+}
+
+# title_is <title>: waits until the window's title is exactly this.
+title_is() {
+  local want=$1 got deadline
+  deadline=$(($(now_us) + bound_ms * 1000))
+  while (($(now_us) < deadline)); do
+    got=$(xdotool getwindowname "$win" 2>&1)
+    [ "$got" = "$want" ] && return 0
+    sleep 0.05
+  done
+  echo "the title is \"$got\", expected \"$want\""
+  return 1
+}
+
+# drop <path...>: the files dropped on the window by XDND.
+drop() {
+  "$probe" drop "$win" "$bound_ms" "$@"
+}
+
+files_session() {
+  local s="files" dropped="$work/dropped files" em=$'\xe2\x80\x94'
+  mkdir -p "$work/files" "$dropped"
+  expected_triangle >"$work/files/tri.txt"
+  # A square around the centre, in a folder and under a name with a space.
+  printf -- '-100\r\n-100\r\n4294967295\r\n 0\r\n 100\r\n-100\r\n4294967295\r\n 0\r\n' >"$dropped/sq 1.txt"
+  printf -- ' 100\r\n 100\r\n4294967295\r\n 0\r\n-100\r\n 100\r\n4294967295\r\n 0\r\n' >>"$dropped/sq 1.txt"
+  printf -- '-100\r\n-100\r\n4294967295\r\n 0\r\n' >>"$dropped/sq 1.txt"
+  # A 40 x 20 backdrop, centred on (320,240): pixels 300..339, 230..249.
+  write_bmp "$dropped/blue.bmp" 40 20 3366cc
+
+  vexlo_args=(tri.txt)
+  window_name="^Vexlo ${em} tri\.txt\$"
+  start_vexlo files
+  vexlo_args=()
+  step "$s: 'vexlo tri.txt' shows its window titled 'Vexlo ${em} tri.txt'" find_window
+  local found=$?
+  window_name='^Vexlo$'
+  ((found == 0)) || return
+  # (Its message, the same as F3's, is checked by the editor's own tests: it
+  # may be gone by the time a slow machine shows the window.)
+  # The cross-hair sits on the closing segment's middle, at (320,240).
+  step "$s: the closed triangle of tri.txt is on the screen" \
+    shows $(segments $white "${first_two[@]}" 300,220=W 340,260=W) || return
+  step "$s: a click adds a vertex; the title marks the edit" \
+    eval 'click 200 400 && title_is "Vexlo ${em} tri.txt *"' || return
+  step "$s: the pointer moved off the backdrop's place" move_to $rest_x $rest_y || return
+  step "$s: a dropped BMP becomes the backdrop" \
+    eval 'drop "$dropped/blue.bmp" && shows 305,245=3366cc 335,235=3366cc 300,230=3366cc 339,249=3366cc 299,240=$black 340,240=$black' || return
+  step "$s: the title stays as it was" title_is "Vexlo ${em} tri.txt *" || return
+  step "$s: a dropped shape file becomes the working shape, named in the title" \
+    eval 'drop "$dropped/sq 1.txt" && title_is "Vexlo ${em} sq 1.txt"' || return
+  step "$s: the square shows, the triangle's own segment is gone" \
+    shows 220,200=$white 420,300=$white 320,140=$white 320,340=$white $(segments $black "${first_two[@]:0:3}") || return
+  step "$s: Q asks 'Quit (Y/N)?'" hold q "288,380,375,387:$grey:min=40" || return
+  xdotool keydown y
+  step "$s: Y quits with exit status 0" wait_exit 0
+  xdotool keyup y
+}
+
 # --- The runs ----------------------------------------------------------------
 
 started=$SECONDS
@@ -589,6 +677,8 @@ if start_x 1024 768; then
   pointer_session 640 480 1
   stop_vexlo
   close_button
+  stop_vexlo
+  files_session
   stop_vexlo
   missing_sheet
   stop_vexlo

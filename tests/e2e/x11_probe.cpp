@@ -25,6 +25,10 @@
 //     Checks that the window takes part in the WM_DELETE_WINDOW protocol and
 //     sends it the WM_PROTOCOLS client message with WM_DELETE_WINDOW.
 //
+//   x11_probe drop WINDOW TIMEOUT_MS PATH...
+//     Drops the files on the window by XDND, as a file manager does
+//     (xdnd_drop.h); exit 0 once the window has finished taking them.
+//
 // Exit status 2 means the probe itself could not work (no display, a bad
 // argument, the window gone).
 #include <X11/Xlib.h>
@@ -38,6 +42,8 @@
 #include <cstring>
 #include <string>
 #include <thread>
+
+#include "xdnd_drop.h"
 #include <vector>
 
 namespace {
@@ -399,7 +405,7 @@ int sendClose(Display* dpy, Window win) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) die("usage: x11_probe geometry|expect|close WINDOW ...");
+  if (argc < 3) die("usage: x11_probe geometry|expect|close|drop WINDOW ...");
   Display* dpy = XOpenDisplay(nullptr);
   if (dpy == nullptr) die("cannot open the display");
   XSetErrorHandler(onXError);
@@ -419,8 +425,13 @@ int main(int argc, char** argv) {
     status = expect(dpy, win, timeoutMs, conditions);
   } else if (command == "close" && argc == 3) {
     status = sendClose(dpy, win);
+  } else if (command == "drop" && argc >= 5) {
+    char* end = nullptr;
+    const long timeoutMs = std::strtol(argv[3], &end, 10);
+    if (end == argv[3] || *end != '\0' || timeoutMs < 0) die(std::string("not a time in ms: ") + argv[3]);
+    status = e2e::dropFiles(dpy, win, std::vector<std::string>(argv + 4, argv + argc), timeoutMs);
   } else {
-    die("usage: x11_probe geometry|expect|close WINDOW ...");
+    die("usage: x11_probe geometry|expect|close|drop WINDOW ...");
   }
   std::fflush(stdout);
   XCloseDisplay(dpy);

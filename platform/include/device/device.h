@@ -1,9 +1,10 @@
 // The device: window, pointer, keyboard, line input and time.
 //
-// One header, two implementations chosen at link time: the window device
-// (SDL2) for the real program, and the scripted device (<device/scripted.h>)
-// for tests and the replay tool, which answers the same calls from a script
-// on a virtual clock. Drawing happens in the raster core's screen image;
+// One header, three implementations chosen at link time: the window device
+// (SDL2) for the real program, the canvas device for the same program in a
+// browser page, and the scripted device (<device/scripted.h>) for tests and
+// the replay tool, which answers the same calls from a script on a virtual
+// clock. Drawing happens in the raster core's screen image;
 // the device only shows it.
 #pragma once
 
@@ -54,5 +55,13 @@ std::string readLine();
 
 // True once after the user asked the window to close (its close button).
 bool takeCloseRequest();
+
+// Names the window (a browser tab, for the canvas device). Asking for the
+// title it already has costs nothing.
+void setTitle(const std::string& title);
+
+// The path of the oldest file dropped on the window and not yet taken, in
+// *path; false when none is waiting. Devices without drops always say false.
+bool takeDroppedFile(std::string* path);
 
 }  // namespace device

@@ -39,6 +39,14 @@ void typeLine(const std::string& text, bool enterHeld = true);
 // Presses the window's close button.
 void requestClose();
 
+// Drops a file on the window: takeDroppedFile hands out its path.
+void dropFile(const std::string& path);
+
+// The window's title as last set ("" before any), and how many times it
+// changed.
+std::string title();
+int64_t titleChanges();
+
 // Runs change when the virtual clock reaches atMicros (at once if it has).
 void schedule(int64_t atMicros, std::function<void()> change);
 

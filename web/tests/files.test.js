@@ -1,0 +1,190 @@
+// The file panel and the browser's storage: what uploads store and what they
+// refuse (with a message, storing nothing), a file dropped on the editor is
+// opened as it would be on the desktop, and a storage that is unavailable or
+// full costs no file and no hang.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert');
+const d = require('./driver.js');
+
+const square = Buffer.from('-10\r\n-10\r\n4294967295\r\n 0\r\n 10\r\n-10\r\n4294967295\r\n 0\r\n 10\r\n 10\r\n4294967295\r\n 0\r\n');
+
+// A 24-bit bitmap of one colour, bottom-up.
+function bitmap(width, height, rgb) {
+  const rowBytes = Math.ceil(width * 3 / 4) * 4;
+  const b = Buffer.alloc(54 + rowBytes * height);
+  b.write('BM', 0, 'latin1');
+  b.writeUInt32LE(b.length, 2);
+  b.writeUInt32LE(54, 10);
+  b.writeUInt32LE(40, 14);
+  b.writeInt32LE(width, 18);
+  b.writeInt32LE(height, 22);
+  b.writeUInt16LE(1, 26);
+  b.writeUInt16LE(24, 28);
+  b.writeUInt32LE(rowBytes * height, 34);
+  for (let y = 0; y < height; ++y)
+    for (let x = 0; x < width; ++x) {
+      const p = 54 + y * rowBytes + 3 * x;
+      b[p] = rgb & 0xff;
+      b[p + 1] = (rgb >> 8) & 0xff;
+      b[p + 2] = rgb >> 16;
+    }
+  return b;
+}
+
+async function listedNames(page) {
+  return page.$$eval('#file-list li', (items) => items.map((item) => item.dataset.name));
+}
+
+async function upload(page, files) {
+  const said = () => page.$eval('#messages', (list) => Number(list.dataset.count || 0));
+  const before = await said();
+  await page.setInputFiles('#upload', files.map(([name, buffer]) => ({ name, mimeType: 'application/octet-stream', buffer })));
+  await page.waitForFunction((n) => Number(document.getElementById('messages').dataset.count || 0) >= n,
+                             before + files.length, { timeout: d.BOUND_MS });
+  return page.$$eval('#messages li', (items) => items.map((item) => item.textContent));
+}
+
+// Drops files on an element of the page, as the browser hands them over.
+async function dropOn(page, selector, name, bytes) {
+  await page.evaluate(({ selector, name, bytes }) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([new Uint8Array(bytes)], name));
+    const target = document.querySelector(selector);
+    target.dispatchEvent(new DragEvent('dragover', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    target.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, { selector, name, bytes: Array.from(bytes) });
+}
+
+test('uploads store shape files and bitmaps, and refuse the rest with a message', async () => {
+  const browser = await d.startBrowser();
+  try {
+    const page = await browser.newPage();
+    await d.openEditor(page, browser.url);
+    const cases = [
+      // name, bytes, stored, what the message says
+      ['square.txt', square, true, /square\.txt stored/],
+      ['blue.bmp', bitmap(4, 2, 0x3366cc), true, /blue\.bmp stored/],
+      ['notes.txt', Buffer.from('a shopping list\n'), false, /neither a shape file nor a BMP picture/],
+      ['.hidden.txt', square, false, /cannot start with a dot/],
+      ['gr\u00fc\u00dfe.txt', square, false, /plain ASCII/],
+      ['say "hi".txt', square, false, /cannot hold "/],
+      ['qzicons1.bmp', bitmap(2, 2, 0), false, /icon sheets/],
+    ];
+    for (const [name, bytes, stored, message] of cases) {
+      if (process.env.VEXLO_TEST_TRACE) console.log('upload', name);
+      const messages = await upload(page, [[name, bytes]]);
+      assert.match(messages[0], message, name);
+      assert.strictEqual((await listedNames(page)).includes(name), stored, name);
+    }
+    // A huge file, made in the page (handing 33 MB through the test's
+    // connection would take longer than reading it), dropped on the panel.
+    const said = await page.$eval('#messages', (list) => Number(list.dataset.count || 0));
+    await page.evaluate(() => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([new Uint8Array(33 * 1024 * 1024).fill(0x31)], 'huge.txt'));
+      document.getElementById('files').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true,
+                                                                          cancelable: true }));
+    });
+    await page.waitForFunction((n) => Number(document.getElementById('messages').dataset.count || 0) > n, said,
+                               { timeout: d.BOUND_MS });
+    assert.match(await page.textContent('#messages li'), /huge\.txt is 33\.0 MB: files up to 32\.0 MB/);
+    assert.deepStrictEqual(await listedNames(page), ['blue.bmp', 'square.txt']);
+    // The editor is untouched and still running.
+    assert.strictEqual(await page.title(), 'Vexlo');
+    const frames = await d.frameCount(page);
+    await d.waitForFrames(page, 3, frames);
+    assert.deepStrictEqual(page.problems, []);
+  } finally {
+    await browser.close();
+  }
+});
+
+test('a file dropped on the editor is stored and opened; one dropped on the panel only stored', async () => {
+  const browser = await d.startBrowser();
+  try {
+    const page = await browser.newPage();
+    await d.openEditor(page, browser.url);
+    await d.pointTo(page, 520, 300);
+    await dropOn(page, '#files', 'kept.txt', square);
+    await page.locator('#file-list li[data-name="kept.txt"]').waitFor({ timeout: d.BOUND_MS });
+    await d.waitForFrames(page, 3);
+    assert.strictEqual(await page.title(), 'Vexlo');
+
+    await dropOn(page, '#screen', 'opened.txt', square);
+    await page.waitForFunction(() => document.title === 'Vexlo \u2014 opened.txt', null, { timeout: d.BOUND_MS });
+    // The square's corners, around the screen's centre.
+    await d.shows(page, [[320, 230, d.colours.white], [330, 240, d.colours.white],
+                         { x0: 325, y0: 245, x1: 335, y1: 255, colour: d.colours.red, min: 8 }], 'the dropped square');
+
+    await dropOn(page, '#screen', 'blue.bmp', bitmap(20, 10, 0x3366cc));
+    await d.shows(page, [[312, 237, 0x3366cc], [327, 244, 0x3366cc], [309, 240, 0x000000]], 'the dropped backdrop');
+    assert.strictEqual(await page.title(), 'Vexlo \u2014 opened.txt');
+    assert.deepStrictEqual(page.problems, []);
+  } finally {
+    await browser.close();
+  }
+});
+
+test('without storage, or with storage full, the editor runs and keeps every file until the page closes', async () => {
+  const browser = await d.startBrowser();
+  try {
+    // A private window's IndexedDB: every open fails.
+    const noStorage = await browser.newPage();
+    await noStorage.addInitScript(() => {
+      IDBFactory.prototype.open = function () { throw new DOMException('storage is off', 'InvalidStateError'); };
+    });
+    await d.openEditor(noStorage, browser.url);
+    assert.match(await noStorage.textContent('#storage-status'), /keeps no files/);
+    await upload(noStorage, [['square.txt', square]]);
+    assert.deepStrictEqual(await listedNames(noStorage), ['square.txt']);
+
+    // A full storage: writes fail once the page runs.
+    const full = await browser.newPage();
+    await d.openEditor(full, browser.url);
+    await full.waitForFunction(() => document.getElementById('storage-status').dataset.state === 'stored', null,
+                               { timeout: d.BOUND_MS });
+    await full.evaluate(() => {
+      IDBObjectStore.prototype.put = function () { throw new DOMException('full', 'QuotaExceededError'); };
+    });
+    await upload(full, [['square.txt', square]]);
+    await full.waitForFunction(() => document.getElementById('storage-status').dataset.state === 'problem', null,
+                               { timeout: d.BOUND_MS });
+    assert.match(await full.textContent('#storage-status'), /Could not store the files/);
+    assert.deepStrictEqual(await listedNames(full), ['square.txt']);
+    const [download] = await Promise.all([full.waitForEvent('download', { timeout: d.BOUND_MS }),
+                                          full.locator('#file-list li[data-name="square.txt"] button').click()]);
+    assert.deepStrictEqual(require('fs').readFileSync(await download.path()), square);
+    await d.waitForFrames(full, 3);
+  } finally {
+    await browser.close();
+  }
+});
+
+test('a name typed at a prompt cannot leave the folder: the save fails and says so', async () => {
+  const browser = await d.startBrowser();
+  try {
+    const page = await browser.newPage();
+    await d.openEditor(page, browser.url);
+    await d.pointTo(page, 300, 200);
+    await d.waitForFrames(page, 2);
+    await page.mouse.down();
+    await d.waitForFrames(page, 2);
+    await page.mouse.up();
+    await d.pointTo(page, 520, 300);
+    await d.waitForFrames(page, 2);
+    await d.holdUntil(page, 'F2', [{ x0: 0, y0: 104, x1: 279, y1: 111, colour: d.colours.grey, min: 150 }],
+                      'the save prompt');
+    await page.keyboard.type('../escape.txt', { delay: 20 });
+    await page.keyboard.press('Enter');
+    // "Could not save ../escape.txt", centred in the message line.
+    await d.shows(page, [{ x0: 200, y0: 360, x1: 440, y1: 367, colour: d.colours.grey, min: 150 }],
+                  'the message that the save failed');
+    assert.strictEqual(await page.evaluate(() => FS.analyzePath('/escape.txt').exists), false);
+    assert.deepStrictEqual(await listedNames(page), []);
+    assert.strictEqual(await page.title(), 'Vexlo *');
+    assert.deepStrictEqual(page.problems, []);
+  } finally {
+    await browser.close();
+  }
+});
