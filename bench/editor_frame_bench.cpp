@@ -110,8 +110,7 @@ void BM_EditorFrameZoomed(benchmark::State& bench) { frames(bench, {false, 100.0
 void BM_EditorFrameOddValues(benchmark::State& bench) { frames(bench, {true, 100.0, 1.0, 0.0, 0, 420}); }
 
 void sizes(benchmark::internal::Benchmark* b) {
-  b->Arg(0)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Arg(4000000)->Unit(benchmark::kMillisecond)
-      ->Complexity(benchmark::oN);
+  b->Arg(0)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Arg(4000000)->Unit(benchmark::kMillisecond);
 }
 BENCHMARK(BM_EditorFrame)->Apply(sizes);
 BENCHMARK(BM_EditorFrameSpanning)->Arg(1000000)->Unit(benchmark::kMillisecond);

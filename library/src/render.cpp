@@ -6,10 +6,11 @@
 // primitives in the same order as with one thread, so the bytes are the same.
 // Placing and rounding the vertices is done twice; the pixel work is halved.
 #include <algorithm>
-#include <thread>
+#include <cmath>
 
 #include "kestrum/kestrum.h"
 #include "raster/draw.h"
+#include "drawing_helper.h"
 #include "world_run.h"
 
 namespace kestrum {
@@ -57,21 +58,11 @@ bool drawInBands(const Polygon& shape, const raster::Image& img) {
   return kThreadsAvailable && shape.vertexCount >= kBandedFrom && img.height >= 2;
 }
 
-// Runs first() on the caller and second() on a second thread at the same
-// time; both on the caller when no thread can be started (the system
-// refuses one, or there is no memory for its state).
+// Runs first() on the caller and second() on the drawing helper thread at
+// the same time (both on the caller when the helper is not to be had).
 template <typename First, typename Second>
 void onTwoThreads(First first, Second second) {
-  std::thread helper;
-  try {
-    helper = std::thread(second);
-  } catch (...) {
-    first();
-    second();
-    return;
-  }
-  first();
-  helper.join();
+  detail::runBeside(first, second);
 }
 
 // Runs draw(rows) for the upper and the lower half of the image's rows on
@@ -125,13 +116,35 @@ void centresOf(const Polygon& shape, int32_t first, int32_t last, DrawRun drawRu
   });
 }
 
+// Whether the shape's segments are long on the image: on average more than
+// kLongSegment pixels along x and y together, judged from 1,024 segments
+// spread over the shape. Two bands pay only then: each thread places every
+// vertex, and only the pixels are shared out, so for a dense outline of
+// short segments the second thread would only repeat the first one's work.
+bool longSegments(const Polygon& shape) {
+  constexpr double kLongSegment = 4.0;
+  constexpr int32_t kSamples = 1024;
+  const detail::Turn turn = detail::turnOf(shape);
+  const int32_t stride = std::max<int32_t>(1, (shape.vertexCount - 1) / kSamples);
+  double total = 0.0;
+  int32_t counted = 0;
+  for (int32_t i = 0; i + 1 < shape.vertexCount && counted < kSamples; i += stride, ++counted) {
+    double ax, ay, bx, by;
+    detail::toWorld(shape, turn, shape.vertices[i].x, shape.vertices[i].y, ax, ay);
+    detail::toWorld(shape, turn, shape.vertices[i + 1].x, shape.vertices[i + 1].y, bx, by);
+    const double length = std::fabs(bx - ax) + std::fabs(by - ay);
+    if (length < 1e6) total += length;  // not a number, or far away: no pixels to share
+  }
+  return counted > 0 && total > kLongSegment * counted;
+}
+
 }  // namespace
 
 void RENDERPOLY(const RenderTarget& target, const Polygon& shape) {
   if (shape.vertexCount <= 0 || shape.vertices == nullptr) return;
   raster::Image* dst = target.destination;
   const raster::Image& img = destinationOf(target);
-  if (!drawInBands(shape, img)) {
+  if (!drawInBands(shape, img) || !longSegments(shape)) {
     strokesOf(shape, [dst](const raster::StrokePoint* run, int32_t count) { raster::drawStrokes(dst, run, count); });
     return;
   }

@@ -223,7 +223,12 @@ void strokesIn(Image& img, const Clip& clip, PenPosition& pen, const StrokePoint
       detail::storePixel(img, from.x, from.y, p.colour);
       if (to.x != from.x || to.y != from.y) detail::storePixel(img, to.x, to.y, p.colour);
     } else if (from.finite && to.finite && exact(from) && exact(to)) {
-      rasterLine(img, clip, from.x, from.y, to.x, to.y, p.colour);
+      // Both ends beyond one edge of the clip: nothing to draw, found here
+      // without a call (most of a zoomed-in outline is off the image).
+      const bool offClip = (from.x < 0 && to.x < 0) || (from.y < clip.top && to.y < clip.top) ||
+                           (from.x >= clip.width && to.x >= clip.width) ||
+                           (from.y >= clip.bottom && to.y >= clip.bottom);
+      if (!offClip) rasterLine(img, clip, from.x, from.y, to.x, to.y, p.colour);
     } else {
       lineBetween(img, clip, pen.x, pen.y, p.x, p.y, p.colour);
     }
