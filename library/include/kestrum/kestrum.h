@@ -21,16 +21,20 @@
 //     program; per thread, a memo of the sine and cosine of the last two
 //     angles seen (it changes no answer) and COLLIDINGPAIRS' working memory
 //     (kept for the next call, released when the thread ends); the choice
-//     of vector kernels, made once for the processor.
+//     of vector kernels, made once for the processor; and a helper thread,
+//     started by the first drawing of a shape of 32,768 vertices or more and
+//     kept until the program ends, which draws part of each such shape
+//     while the caller draws the rest (the pixels are those one thread
+//     would draw). PLACEVERTICES, like APPLYTRANSFORMATION, only reads.
 //
 // Threads: threads may call Kestrum at the same time as long as no shape
 // (and no pairs vector) is written by one while another uses it, and only
 // one thread draws at a time:
-//   - free to run side by side: APPLYTRANSFORMATION, READVERTEXREALPOSITION,
+//   - free to run side by side: APPLYTRANSFORMATION, PLACEVERTICES, READVERTEXREALPOSITION,
 //     ROTATEVERTEX, the vertex list procedures, UPDATEPLUMBLINES,
 //     PLUMBLINEINTERSECTION, POINTINPOLYGON, INPOLY, TESTCOLLISION,
 //     COLLIDINGPAIRS and FINDCOLLIDINGPAIRS. Shapes that are only read
-//     (APPLYTRANSFORMATION, READVERTEXREALPOSITION, POINTINPOLYGON, INPOLY)
+//     (APPLYTRANSFORMATION, PLACEVERTICES, READVERTEXREALPOSITION, POINTINPOLYGON, INPOLY)
 //     may be shared; the plumb-line and collision procedures write the
 //     plumb fields of the shapes they are given, so theirs may not.
 //   - one thread at a time, whatever the shapes and destinations: the
