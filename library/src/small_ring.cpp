@@ -116,10 +116,22 @@ __attribute__((target("avx"))) bool placeAvx(const Vertex* v, int n, const Place
   return tail && _mm256_movemask_pd(allTame) == 0xF;
 }
 
-// POINTINPOLYGON's rule in four lanes: crossing where one end is below the
-// height and the other at or above it; t = (py - yi) / (yj - yi), the
-// crossing (xj - xi) * t + xi counted when strictly left of px. Lanes that
-// do not cross divide 0 by 1.
+// Lanes whose edge, from (xj, yj) to (xi, yi), has one end below the point's
+// height and the other at or above it, and crosses that height strictly left
+// of the point: t = (py - yi) / (yj - yi), the crossing (xj - xi) * t + xi.
+// Lanes that do not cross divide 0 by 1.
+__attribute__((target("avx"))) inline __m256d crossesLeft(__m256d xj, __m256d yj, __m256d xi, __m256d yi,
+                                                          __m256d vpx, __m256d vpy, __m256d one) {
+  const __m256d up = _mm256_and_pd(_mm256_cmp_pd(yi, vpy, _CMP_LT_OQ), _mm256_cmp_pd(yj, vpy, _CMP_GE_OQ));
+  const __m256d down = _mm256_and_pd(_mm256_cmp_pd(yj, vpy, _CMP_LT_OQ), _mm256_cmp_pd(yi, vpy, _CMP_GE_OQ));
+  const __m256d crosses = _mm256_or_pd(up, down);
+  const __m256d t =
+      _mm256_div_pd(_mm256_and_pd(crosses, _mm256_sub_pd(vpy, yi)), pick(crosses, _mm256_sub_pd(yj, yi), one));
+  const __m256d x = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(xj, xi), t), xi);
+  return _mm256_and_pd(crosses, _mm256_cmp_pd(x, vpx, _CMP_LT_OQ));
+}
+
+// POINTINPOLYGON's rule in four lanes (crossesLeft) over a placed ring.
 __attribute__((target("avx"))) int crossingsLeftAvx(const double* xs, const double* ys, int n, double px,
                                                     double py) {
   const __m256d vpx = _mm256_set1_pd(px), vpy = _mm256_set1_pd(py), one = _mm256_set1_pd(1.0);
@@ -127,13 +139,7 @@ __attribute__((target("avx"))) int crossingsLeftAvx(const double* xs, const doub
   for (int k = 0; k < n; k += 4) {
     const __m256d xj = _mm256_loadu_pd(xs + k), yj = _mm256_loadu_pd(ys + k);
     const __m256d xi = _mm256_loadu_pd(xs + k + 1), yi = _mm256_loadu_pd(ys + k + 1);
-    const __m256d up = _mm256_and_pd(_mm256_cmp_pd(yi, vpy, _CMP_LT_OQ), _mm256_cmp_pd(yj, vpy, _CMP_GE_OQ));
-    const __m256d down = _mm256_and_pd(_mm256_cmp_pd(yj, vpy, _CMP_LT_OQ), _mm256_cmp_pd(yi, vpy, _CMP_GE_OQ));
-    const __m256d crosses = _mm256_or_pd(up, down);
-    const __m256d t = _mm256_div_pd(_mm256_and_pd(crosses, _mm256_sub_pd(vpy, yi)),
-                                    pick(crosses, _mm256_sub_pd(yj, yi), one));
-    const __m256d x = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(xj, xi), t), xi);
-    const __m256d left = _mm256_and_pd(crosses, _mm256_cmp_pd(x, vpx, _CMP_LT_OQ));
+    const __m256d left = crossesLeft(xj, yj, xi, yi, vpx, vpy, one);
     count += std::popcount(static_cast<unsigned>(_mm256_movemask_pd(left)) & lanesInRing(n - k));
   }
   return count;
@@ -219,13 +225,7 @@ __attribute__((target("avx"))) int countPointAvx(const Vertex* v, int n, const P
                              _mm256_and_pd(sloped, _mm256_cmp_pd(x, vpx, _CMP_GT_OQ)));
     } else {
       // POINTINPOLYGON names the edge's start j (a) and end i (b).
-      const __m256d up = _mm256_and_pd(_mm256_cmp_pd(wy, vpy, _CMP_LT_OQ), _mm256_cmp_pd(ya, vpy, _CMP_GE_OQ));
-      const __m256d down = _mm256_and_pd(_mm256_cmp_pd(ya, vpy, _CMP_LT_OQ), _mm256_cmp_pd(wy, vpy, _CMP_GE_OQ));
-      const __m256d crosses = _mm256_or_pd(up, down);
-      const __m256d t = _mm256_div_pd(_mm256_and_pd(crosses, _mm256_sub_pd(vpy, wy)),
-                                      pick(crosses, _mm256_sub_pd(ya, wy), one));
-      const __m256d x = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(xa, wx), t), wx);
-      counted = _mm256_and_pd(crosses, _mm256_cmp_pd(x, vpx, _CMP_LT_OQ));
+      counted = crossesLeft(xa, ya, wx, wy, vpx, vpy, one);
     }
     count += std::popcount(static_cast<unsigned>(_mm256_movemask_pd(counted)) & lanesInRing(n - k));
   }
