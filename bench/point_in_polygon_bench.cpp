@@ -54,6 +54,10 @@
 
 #include "kestrum/kestrum.h"
 
+namespace kestrum::detail {
+int selectCollisionKernels(int level);
+}
+
 namespace {
 
 namespace bg = boost::geometry;
@@ -313,7 +317,24 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 
 }  // namespace
 
+// --kernels=N runs Kestrum with the kernels of at most level N (0 plain,
+// 1 AVX, 2 AVX-512), to see the figures of processors with less.
+void selectKernelsFromArguments(int& argc, char** argv) {
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("--kernels=", 0) == 0) {
+      const int level = std::stoi(arg.substr(10));
+      std::printf("Kestrum kernels: level %d\n", kestrum::detail::selectCollisionKernels(level));
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+}
+
 int main(int argc, char** argv) {
+  selectKernelsFromArguments(argc, argv);
   const char* kCases[] = {"blob1000", "star1000", "gon4", "gon10", "gon32"};
   const Method kMethods[] = {Method::kPointInPolygon, Method::kInPoly, Method::kBoostFranklin, Method::kClipper};
   for (const char* name : kCases) {

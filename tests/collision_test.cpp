@@ -713,6 +713,96 @@ TEST_P(FastEqualsPlain, HugeTinyAndEndlessNumbersInSmallShapes) {
   EXPECT_EQ(mismatches, 0);
 }
 
+// Where each rule puts an edge's crossing at height py: POINTINPOLYGON's
+// for the edge from j to i, INPOLY's for the edge from a to b.
+double leftRuleCrossing(const Vertex& j, const Vertex& i, double py) {
+  const double t = (py - i.y) / (j.y - i.y);
+  return (j.x - i.x) * t + i.x;
+}
+
+double rightRuleCrossing(const Vertex& a, const Vertex& b, double py) {
+  const Vertex& lo = a.y > b.y ? b : a;
+  const Vertex& hi = a.y > b.y ? a : b;
+  const double m = (hi.y - lo.y) / (hi.x - lo.x);
+  return (py - lo.y) / m + lo.x;
+}
+
+TEST_P(FastEqualsPlain, PointsAtAndNextToTheRulesOwnCrossings) {
+  // The kernels decide most edges without dividing and leave those within
+  // a few roundings of the point to the rules' divisions. Points placed on
+  // the crossing each rule computes, and a few rounding units either side,
+  // are where a wrong "sure" answer would show; steep, flat, subnormal and
+  // huge edges are where the rounding bounds are tightest.
+  struct Extreme {
+    double dx, dy;
+  };
+  const Extreme kEdges[] = {{1, 1},          {0x1p-52, 1},    {1, 0x1p-52},     {0x1p-1074, 1},  {1, 0x1p-1074},
+                            {1e300, 1e-10},  {1e-10, 1e300},  {1e-300, 1e300},  {1e300, 1e-300}, {3e-310, 7e-310},
+                            {-0x1p-1060, 5}, {7, -0x1p-1050}, {0x1p-30, 0x1p30}, {1e15, -3}};
+  const double kSizes[] = {1e-300, 1e-5, 1, 1e5, 1e300};
+  Generator gen(0x51DE + static_cast<uint64_t>(GetParam()));
+  int compared = 0, mismatches = 0;
+  for (int s = 0; s < 400; ++s) {
+    const int n = gen.integer(3, 32);
+    const double size = kSizes[gen.integer(0, 4)];
+    std::vector<Point> ring;
+    for (int i = 0; i < n; ++i) {
+      const double angle = 2 * std::numbers::pi * i / n;
+      const double r = gen.uniform(0.3, 1.0) * size;
+      ring.push_back({r * std::cos(angle), r * std::sin(angle)});
+    }
+    // One edge made steep, flat, tiny or huge.
+    const int k = gen.integer(0, n - 1);
+    const Extreme e = kEdges[gen.integer(0, static_cast<int>(std::size(kEdges)) - 1)];
+    ring[static_cast<size_t>((k + 1) % n)] = {ring[static_cast<size_t>(k)].x + e.dx * (gen.chance(0.5) ? 1 : -1),
+                                              ring[static_cast<size_t>(k)].y + e.dy * (gen.chance(0.5) ? 1 : -1)};
+    // Mostly placed as they stand, so that the world keeps the extremes.
+    const Placement at = gen.chance(0.7) ? Placement{}
+                                         : Placement{gen.uniform(-5, 5) * size, gen.uniform(-5, 5) * size,
+                                                     gen.uniform(-3, 3), gen.uniform(0.5, 2)};
+    const Polygon shape = shapeOf(ring, at);
+    std::unique_ptr<Vertex[]> w(kestrum::APPLYTRANSFORMATION(shape));
+    for (int edge = 0; edge < n; ++edge) {
+      const Vertex& a = w[edge];
+      const Vertex& b = w[(edge + 1) % n];
+      if (!(a.y != b.y)) continue;  // no crossing to aim at
+      const double lo = std::min(a.y, b.y), hi = std::max(a.y, b.y);
+      double heights[] = {a.y, b.y, lo + (hi - lo) * gen.uniform(0, 1), lo + (hi - lo) * 0.5};
+      for (double py : heights) {
+        if (!(py >= lo && py <= hi)) continue;
+        for (double x : {leftRuleCrossing(a, b, py), leftRuleCrossing(b, a, py), rightRuleCrossing(a, b, py)}) {
+          if (!std::isfinite(x)) continue;
+          std::vector<double> xs = {x};
+          double up = x, down = x;
+          for (int step = 0; step < 4; ++step) {
+            up = std::nextafter(up, INFINITY);
+            down = std::nextafter(down, -INFINITY);
+            xs.push_back(up);
+            xs.push_back(down);
+          }
+          for (double scale : {0x1p-50, 0x1p-47, 0x1p-44}) {
+            const double away = (std::fabs(x) + std::fabs(b.x - a.x)) * scale;
+            xs.push_back(x + away);
+            xs.push_back(x - away);
+          }
+          for (double px : xs) {
+            const Vertex q = pt(px, py);
+            ++compared;
+            if (kestrum::POINTINPOLYGON(shape, q) != plainPointInPolygon(shape, q) ||
+                kestrum::INPOLY(shape, q) != plainInPoly(shape, q)) {
+              if (++mismatches <= 5) {
+                ADD_FAILURE() << "shape " << s << " (" << n << " vertices, size " << size << "), edge " << edge
+                              << ", point (" << px << "," << py << ")";
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0) << "of " << compared;
+}
+
 std::string kernelName(const ::testing::TestParamInfo<int>& info) {
   return info.param == 0 ? "Scalar" : info.param == 1 ? "Vector" : "Avx512";
 }

@@ -116,19 +116,122 @@ __attribute__((target("avx"))) bool placeAvx(const Vertex* v, int n, const Place
   return tail && _mm256_movemask_pd(allTame) == 0xF;
 }
 
+// ---- Which side of the point an edge crosses, without dividing --------------
+//
+// Both rules compute where an edge crosses the point's height with one
+// division (POINTINPOLYGON) or two (INPOLY) and compare that x with px. The
+// kernels find the answer without dividing whenever it is plain, and divide
+// only for the rest.
+//
+// For an edge from (xa, ya) to (xb, yb), dx = xb - xa and dy = yb - ya, the
+// exact crossing lies right of px when
+//   d = (xa - px) * dy + (py - ya) * dx
+// has the sign of dy, and left of it when d has the other sign (measured
+// from the other end, d and dy both change sign, so either end will do).
+// When the height lies between the ends, the crossing a rule computes is
+// within 8 rounding units (2^-53 each) of |dx| + |xa| of the exact one
+// (for INPOLY, given that its slope dy / dx is a normal number), and the
+// computed d is within 5 units of (|xa - px| + |dx|) * |dy| of the exact d.
+// So when |d| is more than 2^-48 (32 units) of
+// (|xa - px| + |dx| + |xa|) * |dy|, plus a little for what underflow loses,
+// the rule's comparison comes out as d's sign says: the lane is "sure".
+// Other lanes (points on the edge or within a few roundings of it, edges at
+// the point's height, NaN and infinite numbers, which make d or the bound
+// NaN or infinite) are "unsure", and the rule's own divisions decide them;
+// random points almost never need that.
+
+inline constexpr double kSideBoundScale = 0x1p-48;
+inline constexpr double kSideBoundFloor = 0x1p-1000;
+
+// A slope dy / dx is a normal number when the bit patterns of |dy| and |dx|
+// (which grow with the value) differ by less than 500 powers of two.
+inline constexpr int64_t kSlopeGap = int64_t{500} << 52;
+
+// Lanes whose crossing is surely right of px, and those surely left of it.
+struct SideLanes {
+  __m256d right;
+  __m256d left;
+};
+
+__attribute__((target("avx"))) inline __m256d magnitude(__m256d v) {
+  return _mm256_andnot_pd(_mm256_set1_pd(-0.0), v);
+}
+
+__attribute__((target("avx"))) inline SideLanes crossingSide(__m256d xa, __m256d ya, __m256d dx, __m256d dy,
+                                                             __m256d vpx, __m256d vpy) {
+  const __m256d signBit = _mm256_set1_pd(-0.0), floor = _mm256_set1_pd(kSideBoundFloor);
+  const __m256d a = _mm256_sub_pd(xa, vpx), c = _mm256_sub_pd(vpy, ya);
+  const __m256d d = _mm256_add_pd(_mm256_mul_pd(a, dy), _mm256_mul_pd(c, dx));
+  // d with dy's sign taken out: positive when the crossing is right of px.
+  const __m256d toward = _mm256_xor_pd(d, _mm256_and_pd(signBit, dy));
+  const __m256d spread =
+      _mm256_add_pd(_mm256_add_pd(magnitude(a), magnitude(dx)), _mm256_add_pd(magnitude(xa), floor));
+  const __m256d bound = _mm256_add_pd(
+      _mm256_mul_pd(spread, _mm256_mul_pd(_mm256_set1_pd(kSideBoundScale), magnitude(dy))), floor);
+  return {_mm256_cmp_pd(toward, bound, _CMP_GT_OQ),
+          _mm256_cmp_pd(toward, _mm256_xor_pd(bound, signBit), _CMP_LT_OQ)};
+}
+
 // Lanes whose edge, from (xj, yj) to (xi, yi), has one end below the point's
 // height and the other at or above it, and crosses that height strictly left
 // of the point: t = (py - yi) / (yj - yi), the crossing (xj - xi) * t + xi.
-// Lanes that do not cross divide 0 by 1.
+// Unsure lanes divide; the others divide 0 by 1 when any lane divides.
 __attribute__((target("avx"))) inline __m256d crossesLeft(__m256d xj, __m256d yj, __m256d xi, __m256d yi,
                                                           __m256d vpx, __m256d vpy, __m256d one) {
   const __m256d up = _mm256_and_pd(_mm256_cmp_pd(yi, vpy, _CMP_LT_OQ), _mm256_cmp_pd(yj, vpy, _CMP_GE_OQ));
   const __m256d down = _mm256_and_pd(_mm256_cmp_pd(yj, vpy, _CMP_LT_OQ), _mm256_cmp_pd(yi, vpy, _CMP_GE_OQ));
   const __m256d crosses = _mm256_or_pd(up, down);
-  const __m256d t =
-      _mm256_div_pd(_mm256_and_pd(crosses, _mm256_sub_pd(vpy, yi)), pick(crosses, _mm256_sub_pd(yj, yi), one));
-  const __m256d x = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(xj, xi), t), xi);
-  return _mm256_and_pd(crosses, _mm256_cmp_pd(x, vpx, _CMP_LT_OQ));
+  const __m256d dx = _mm256_sub_pd(xj, xi), dy = _mm256_sub_pd(yj, yi);
+  const SideLanes side = crossingSide(xi, yi, dx, dy, vpx, vpy);
+  const __m256d counted = _mm256_and_pd(crosses, side.left);
+  const __m256d unsure = _mm256_andnot_pd(_mm256_or_pd(side.left, side.right), crosses);
+  if (_mm256_movemask_pd(unsure) == 0) return counted;
+  const __m256d t = _mm256_div_pd(_mm256_and_pd(unsure, _mm256_sub_pd(vpy, yi)), pick(unsure, dy, one));
+  const __m256d x = _mm256_add_pd(_mm256_mul_pd(dx, t), xi);
+  return _mm256_or_pd(counted, _mm256_and_pd(unsure, _mm256_cmp_pd(x, vpx, _CMP_LT_OQ)));
+}
+
+// INPOLY's rule in four lanes for the edges from (xa, ya) to (xb, yb):
+// ends ordered by height (swapped only when the first is higher), an
+// inclusive height range, vertical edges counted when right of the point,
+// horizontal ones never, and sloped ones when their crossing
+// (py - y1) / m + x1, m = (y2 - y1) / (x2 - x1), is strictly right of it.
+//
+// The sure lanes need neither the order of the ends nor the test of x
+// against px: a crossing surely right of px has an end right of it. The
+// unsure ones (among them every horizontal edge at the point's height)
+// take the rule as it stands.
+__attribute__((target("avx"))) inline __m256d crossesRight(__m256d xa, __m256d ya, __m256d xb, __m256d yb,
+                                                           __m256d vpx, __m256d vpy, __m256d one) {
+  const __m256d heights =
+      _mm256_or_pd(_mm256_and_pd(_mm256_cmp_pd(ya, vpy, _CMP_LE_OQ), _mm256_cmp_pd(vpy, yb, _CMP_LE_OQ)),
+                   _mm256_and_pd(_mm256_cmp_pd(yb, vpy, _CMP_LE_OQ), _mm256_cmp_pd(vpy, ya, _CMP_LE_OQ)));
+  const __m256d vertical = _mm256_cmp_pd(xa, xb, _CMP_EQ_OQ);
+  const __m256d dx = _mm256_sub_pd(xb, xa), dy = _mm256_sub_pd(yb, ya);
+  const SideLanes side = crossingSide(xa, ya, dx, dy, vpx, vpy);
+  // The slope is normal when the exponents of |dy| and |dx| are close; AVX
+  // has no 64-bit integer arithmetic, so this compares the magnitudes
+  // scaled by 2^500 instead.
+  const __m256d range = _mm256_set1_pd(0x1p500);
+  const __m256d normalSlope =
+      _mm256_and_pd(_mm256_cmp_pd(magnitude(dy), _mm256_mul_pd(range, magnitude(dx)), _CMP_LE_OQ),
+                    _mm256_cmp_pd(magnitude(dx), _mm256_mul_pd(range, magnitude(dy)), _CMP_LE_OQ));
+  const __m256d sloped = _mm256_andnot_pd(vertical, heights);
+  const __m256d counted =
+      _mm256_or_pd(_mm256_and_pd(_mm256_and_pd(heights, vertical), _mm256_cmp_pd(xa, vpx, _CMP_GT_OQ)),
+                   _mm256_and_pd(sloped, _mm256_and_pd(normalSlope, side.right)));
+  const __m256d unsure =
+      _mm256_andnot_pd(_mm256_and_pd(normalSlope, _mm256_or_pd(side.left, side.right)), sloped);
+  if (_mm256_movemask_pd(unsure) == 0) return counted;
+  const __m256d swap = _mm256_cmp_pd(ya, yb, _CMP_GT_OQ);
+  const __m256d x1 = pick(swap, xb, xa), y1 = pick(swap, yb, ya);
+  const __m256d x2 = pick(swap, xa, xb), y2 = pick(swap, ya, yb);
+  const __m256d rule = _mm256_and_pd(
+      _mm256_andnot_pd(_mm256_cmp_pd(y1, y2, _CMP_EQ_OQ), unsure),
+      _mm256_or_pd(_mm256_cmp_pd(x1, vpx, _CMP_GT_OQ), _mm256_cmp_pd(x2, vpx, _CMP_GT_OQ)));
+  const __m256d m = pick(rule, _mm256_div_pd(_mm256_sub_pd(y2, y1), pick(rule, _mm256_sub_pd(x2, x1), one)), one);
+  const __m256d x = _mm256_add_pd(_mm256_div_pd(_mm256_and_pd(rule, _mm256_sub_pd(vpy, y1)), m), x1);
+  return _mm256_or_pd(counted, _mm256_and_pd(rule, _mm256_cmp_pd(x, vpx, _CMP_GT_OQ)));
 }
 
 // POINTINPOLYGON's rule in four lanes (crossesLeft) over a placed ring.
@@ -207,36 +310,21 @@ __attribute__((target("avx"))) int countPointAvx(const Vertex* v, int n, const P
     const __m256d xa = shiftIn(prevX, wx), ya = shiftIn(prevY, wy);
     prevX = wx;
     prevY = wy;
-    __m256d counted;
-    if constexpr (kInPoly) {
-      const __m256d swap = _mm256_cmp_pd(ya, wy, _CMP_GT_OQ);
-      const __m256d x1 = pick(swap, wx, xa), y1 = pick(swap, wy, ya);
-      const __m256d x2 = pick(swap, xa, wx), y2 = pick(swap, ya, wy);
-      const __m256d inRange = _mm256_and_pd(
-          _mm256_and_pd(_mm256_cmp_pd(y1, vpy, _CMP_LE_OQ), _mm256_cmp_pd(vpy, y2, _CMP_LE_OQ)),
-          _mm256_or_pd(_mm256_cmp_pd(x1, vpx, _CMP_GT_OQ), _mm256_cmp_pd(x2, vpx, _CMP_GT_OQ)));
-      const __m256d vertical = _mm256_cmp_pd(x1, x2, _CMP_EQ_OQ);
-      const __m256d horizontal = _mm256_cmp_pd(y1, y2, _CMP_EQ_OQ);
-      const __m256d sloped = _mm256_andnot_pd(_mm256_or_pd(vertical, horizontal), inRange);
-      const __m256d dx = pick(sloped, _mm256_sub_pd(x2, x1), one);
-      const __m256d m = pick(sloped, _mm256_div_pd(_mm256_sub_pd(y2, y1), dx), one);
-      const __m256d x = _mm256_add_pd(_mm256_div_pd(_mm256_and_pd(sloped, _mm256_sub_pd(vpy, y1)), m), x1);
-      counted = _mm256_or_pd(_mm256_and_pd(inRange, vertical),
-                             _mm256_and_pd(sloped, _mm256_cmp_pd(x, vpx, _CMP_GT_OQ)));
-    } else {
-      // POINTINPOLYGON names the edge's start j (a) and end i (b).
-      counted = crossesLeft(xa, ya, wx, wy, vpx, vpy, one);
-    }
+    // INPOLY's edge runs from a to b; POINTINPOLYGON names a the edge's
+    // start j and b its end i.
+    const __m256d counted = kInPoly ? crossesRight(xa, ya, wx, wy, vpx, vpy, one)
+                                    : crossesLeft(xa, ya, wx, wy, vpx, vpy, one);
     count += std::popcount(static_cast<unsigned>(_mm256_movemask_pd(counted)) & lanesInRing(n - k));
   }
   return _mm256_movemask_pd(allTame) == 0xF ? count : -1;
 }
 
-// ---- The same with AVX-512: eight vertices a group, masked lanes ---------------
+// ---- The same with AVX-512: eight vertices a group ----------------------------
 //
-// Masked-off lanes compute nothing (and raise no floating-point flag), so
-// only the lanes whose edge the rule computes on do any arithmetic past the
-// placement: no tameness needed, no harmless stand-in numbers.
+// The side test runs on every lane (lanes past the ring's end hold the
+// origin and are left out of the count); the rules' own arithmetic, for the
+// unsure lanes only, runs masked, so that lanes it does not concern compute
+// nothing: the kernels need no tame ring and no stand-in numbers.
 
 static_assert(sizeof(Vertex) == 3 * sizeof(double), "a vertex is x, y and one double's worth of colour and flag");
 
@@ -245,12 +333,18 @@ static_assert(sizeof(Vertex) == 3 * sizeof(double), "a vertex is x, y and one do
 // (every third double) and y (the ones after) picked out of them.
 __attribute__((target("avx512f,avx512dq"))) inline void place8(const Vertex* v, int k, int n,
                                                               const Placement& p, __m512d& wx, __m512d& wy) {
-  const int r = n - k < 8 ? n - k : 8;
-  const uint32_t valid = r == 8 ? 0xFFFFFFu : (1u << (3 * r)) - 1u;
   const double* d = &v[k].x;
-  const __m512d d0 = _mm512_maskz_loadu_pd(static_cast<__mmask8>(valid), d);
-  const __m512d d1 = _mm512_maskz_loadu_pd(static_cast<__mmask8>(valid >> 8), d + 8);
-  const __m512d d2 = _mm512_maskz_loadu_pd(static_cast<__mmask8>(valid >> 16), d + 16);
+  __m512d d0, d1, d2;
+  if (n - k >= 8) {
+    d0 = _mm512_loadu_pd(d);
+    d1 = _mm512_loadu_pd(d + 8);
+    d2 = _mm512_loadu_pd(d + 16);
+  } else {
+    const uint32_t valid = (1u << (3 * (n - k))) - 1u;
+    d0 = _mm512_maskz_loadu_pd(static_cast<__mmask8>(valid), d);
+    d1 = _mm512_maskz_loadu_pd(static_cast<__mmask8>(valid >> 8), d + 8);
+    d2 = _mm512_maskz_loadu_pd(static_cast<__mmask8>(valid >> 16), d + 16);
+  }
   // x of vertex j is double 3j, y double 3j + 1; indices 8..15 pick from the
   // second operand.
   const __m512d x01 = _mm512_permutex2var_pd(d0, _mm512_setr_epi64(0, 3, 6, 9, 12, 15, 0, 0), d1);
@@ -262,6 +356,79 @@ __attribute__((target("avx512f,avx512dq"))) inline void place8(const Vertex* v, 
   const __m512d ry = _mm512_add_pd(_mm512_mul_pd(s, xs), _mm512_mul_pd(c, ys));
   wx = _mm512_add_pd(_mm512_mul_pd(scale, rx), _mm512_set1_pd(p.x));
   wy = _mm512_add_pd(_mm512_mul_pd(scale, ry), _mm512_set1_pd(p.y));
+}
+
+// crossingSide in eight lanes, as masks.
+struct SideMasks {
+  __mmask8 right;
+  __mmask8 left;
+};
+
+__attribute__((target("avx512f,avx512dq"))) inline SideMasks crossingSide8(__m512d xa, __m512d ya, __m512d dx,
+                                                                          __m512d dy, __m512d vpx, __m512d vpy) {
+  const __m512d signBit = _mm512_set1_pd(-0.0), floor = _mm512_set1_pd(kSideBoundFloor);
+  const __m512d a = _mm512_sub_pd(xa, vpx), c = _mm512_sub_pd(vpy, ya);
+  const __m512d d = _mm512_add_pd(_mm512_mul_pd(a, dy), _mm512_mul_pd(c, dx));
+  const __m512d toward = _mm512_xor_pd(d, _mm512_and_pd(signBit, dy));
+  const __m512d spread =
+      _mm512_add_pd(_mm512_add_pd(_mm512_abs_pd(a), _mm512_abs_pd(dx)), _mm512_add_pd(_mm512_abs_pd(xa), floor));
+  const __m512d bound = _mm512_add_pd(
+      _mm512_mul_pd(spread, _mm512_mul_pd(_mm512_set1_pd(kSideBoundScale), _mm512_abs_pd(dy))), floor);
+  return {_mm512_cmp_pd_mask(toward, bound, _CMP_GT_OQ),
+          _mm512_cmp_pd_mask(toward, _mm512_xor_pd(bound, signBit), _CMP_LT_OQ)};
+}
+
+// POINTINPOLYGON's rule for the edges (of the mask `edges`) from (xj, yj)
+// to (xi, yi), as crossesLeft above.
+__attribute__((target("avx512f,avx512dq"))) inline __mmask8 crossesLeft8(__mmask8 edges, __m512d xj, __m512d yj,
+                                                                        __m512d xi, __m512d yi, __m512d vpx,
+                                                                        __m512d vpy) {
+  const __mmask8 up =
+      _mm512_mask_cmp_pd_mask(_mm512_mask_cmp_pd_mask(edges, yi, vpy, _CMP_LT_OQ), yj, vpy, _CMP_GE_OQ);
+  const __mmask8 down =
+      _mm512_mask_cmp_pd_mask(_mm512_mask_cmp_pd_mask(edges, yj, vpy, _CMP_LT_OQ), yi, vpy, _CMP_GE_OQ);
+  const __mmask8 crosses = up | down;
+  const __m512d dx = _mm512_sub_pd(xj, xi), dy = _mm512_sub_pd(yj, yi);
+  const SideMasks side = crossingSide8(xi, yi, dx, dy, vpx, vpy);
+  const __mmask8 counted = crosses & side.left;
+  const __mmask8 unsure = crosses & static_cast<__mmask8>(~(side.left | side.right));
+  if (unsure == 0) return counted;
+  const __m512d t = _mm512_maskz_div_pd(unsure, _mm512_maskz_sub_pd(unsure, vpy, yi), dy);
+  const __m512d x = _mm512_maskz_add_pd(unsure, _mm512_maskz_mul_pd(unsure, dx, t), xi);
+  return counted | _mm512_mask_cmp_pd_mask(unsure, x, vpx, _CMP_LT_OQ);
+}
+
+// INPOLY's rule for the edges (of the mask `edges`) from (xa, ya) to
+// (xb, yb), as crossesRight above; the slope's test compares the bit
+// patterns as integers.
+__attribute__((target("avx512f,avx512dq"))) inline __mmask8 crossesRight8(__mmask8 edges, __m512d xa, __m512d ya,
+                                                                         __m512d xb, __m512d yb, __m512d vpx,
+                                                                         __m512d vpy) {
+  const __mmask8 aLow = _mm512_mask_cmp_pd_mask(edges, ya, vpy, _CMP_LE_OQ);
+  const __mmask8 aHigh = _mm512_mask_cmp_pd_mask(edges, ya, vpy, _CMP_GE_OQ);
+  const __mmask8 bLow = _mm512_cmp_pd_mask(yb, vpy, _CMP_LE_OQ);
+  const __mmask8 bHigh = _mm512_cmp_pd_mask(yb, vpy, _CMP_GE_OQ);
+  const __mmask8 heights = (aLow & bHigh) | (aHigh & bLow);
+  const __mmask8 vertical = _mm512_mask_cmp_pd_mask(heights, xa, xb, _CMP_EQ_OQ);
+  const __m512d dx = _mm512_sub_pd(xb, xa), dy = _mm512_sub_pd(yb, ya);
+  const SideMasks side = crossingSide8(xa, ya, dx, dy, vpx, vpy);
+  // -kSlopeGap < gap < kSlopeGap, as one unsigned comparison.
+  const __m512i gap = _mm512_sub_epi64(_mm512_castpd_si512(_mm512_abs_pd(dy)), _mm512_castpd_si512(_mm512_abs_pd(dx)));
+  const __mmask8 normalSlope = _mm512_cmplt_epu64_mask(_mm512_add_epi64(gap, _mm512_set1_epi64(kSlopeGap - 1)),
+                                                       _mm512_set1_epi64(2 * kSlopeGap - 1));
+  const __mmask8 sloped = heights & static_cast<__mmask8>(~vertical);
+  const __mmask8 counted =
+      _mm512_mask_cmp_pd_mask(vertical, xa, vpx, _CMP_GT_OQ) | (sloped & normalSlope & side.right);
+  const __mmask8 unsure = sloped & static_cast<__mmask8>(~(normalSlope & (side.left | side.right)));
+  if (unsure == 0) return counted;
+  const __mmask8 swap = _mm512_cmp_pd_mask(ya, yb, _CMP_GT_OQ);
+  const __m512d x1 = _mm512_mask_blend_pd(swap, xa, xb), y1 = _mm512_mask_blend_pd(swap, ya, yb);
+  const __m512d x2 = _mm512_mask_blend_pd(swap, xb, xa), y2 = _mm512_mask_blend_pd(swap, yb, ya);
+  const __mmask8 rule = _mm512_mask_cmp_pd_mask(unsure, y1, y2, _CMP_NEQ_OQ) &
+                        (_mm512_cmp_pd_mask(x1, vpx, _CMP_GT_OQ) | _mm512_cmp_pd_mask(x2, vpx, _CMP_GT_OQ));
+  const __m512d m = _mm512_maskz_div_pd(rule, _mm512_maskz_sub_pd(rule, y2, y1), _mm512_maskz_sub_pd(rule, x2, x1));
+  const __m512d x = _mm512_maskz_add_pd(rule, _mm512_maskz_div_pd(rule, _mm512_maskz_sub_pd(rule, vpy, y1), m), x1);
+  return counted | _mm512_mask_cmp_pd_mask(rule, x, vpx, _CMP_GT_OQ);
 }
 
 template <bool kInPoly>
@@ -276,48 +443,16 @@ __attribute__((target("avx512f,avx512dq"))) int countPointAvx512(const Vertex* v
   for (int k = 0; k < n; k += 8) {
     __m512d wx, wy;
     place8(v, k, n, p, wx, wy);
+    // Lane l: the edge from vertex k + l - 1 (a) to vertex k + l (w).
     const __m512d xa = _mm512_permutex2var_pd(wx, shift, prevX);
     const __m512d ya = _mm512_permutex2var_pd(wy, shift, prevY);
     prevX = wx;
     prevY = wy;
     const __mmask8 edges = static_cast<__mmask8>(n - k >= 8 ? 0xFF : (1u << (n - k)) - 1u);
-    __mmask8 counted;
-    if constexpr (kInPoly) {
-      // The edge from vertex k + l - 1 (a) to vertex k + l (w), ends
-      // ordered by height; vertical ones count without a division,
-      // horizontal ones never count.
-      const __mmask8 swap = _mm512_cmp_pd_mask(ya, wy, _CMP_GT_OQ);
-      const __m512d x1 = _mm512_mask_blend_pd(swap, xa, wx), y1 = _mm512_mask_blend_pd(swap, ya, wy);
-      const __m512d x2 = _mm512_mask_blend_pd(swap, wx, xa), y2 = _mm512_mask_blend_pd(swap, wy, ya);
-      const __mmask8 heights =
-          _mm512_mask_cmp_pd_mask(_mm512_mask_cmp_pd_mask(edges, y1, vpy, _CMP_LE_OQ), vpy, y2, _CMP_LE_OQ);
-      const __mmask8 inRange = heights & (_mm512_cmp_pd_mask(x1, vpx, _CMP_GT_OQ) |
-                                          _mm512_cmp_pd_mask(x2, vpx, _CMP_GT_OQ));
-      const __mmask8 vertical = _mm512_mask_cmp_pd_mask(inRange, x1, x2, _CMP_EQ_OQ);
-      const __mmask8 horizontal = _mm512_cmp_pd_mask(y1, y2, _CMP_EQ_OQ);
-      const __mmask8 sloped = inRange & static_cast<__mmask8>(~(vertical | horizontal));
-      // Every group divides, whether or not it has a sloped edge at the
-      // point's height: skipping the divisions behind a branch costs more
-      // in mispredictions than it saves (measured).
-      const __m512d m =
-          _mm512_maskz_div_pd(sloped, _mm512_maskz_sub_pd(sloped, y2, y1), _mm512_maskz_sub_pd(sloped, x2, x1));
-      const __m512d x =
-          _mm512_maskz_add_pd(sloped, _mm512_maskz_div_pd(sloped, _mm512_maskz_sub_pd(sloped, vpy, y1), m), x1);
-      counted = vertical | _mm512_mask_cmp_pd_mask(sloped, x, vpx, _CMP_GT_OQ);
-    } else {
-      // POINTINPOLYGON names the edge's end i (w) and start j (a):
-      // t = (py - yi) / (yj - yi), counted when (xj - xi) * t + xi < px.
-      const __mmask8 up =
-          _mm512_mask_cmp_pd_mask(_mm512_mask_cmp_pd_mask(edges, wy, vpy, _CMP_LT_OQ), ya, vpy, _CMP_GE_OQ);
-      const __mmask8 down =
-          _mm512_mask_cmp_pd_mask(_mm512_mask_cmp_pd_mask(edges, ya, vpy, _CMP_LT_OQ), wy, vpy, _CMP_GE_OQ);
-      const __mmask8 crosses = up | down;
-      const __m512d t =
-          _mm512_maskz_div_pd(crosses, _mm512_maskz_sub_pd(crosses, vpy, wy), _mm512_maskz_sub_pd(crosses, ya, wy));
-      const __m512d x =
-          _mm512_maskz_add_pd(crosses, _mm512_maskz_mul_pd(crosses, _mm512_maskz_sub_pd(crosses, xa, wx), t), wx);
-      counted = _mm512_mask_cmp_pd_mask(crosses, x, vpx, _CMP_LT_OQ);
-    }
+    // INPOLY's edge runs from a to w; POINTINPOLYGON names a the edge's
+    // start j and w its end i.
+    const __mmask8 counted = kInPoly ? crossesRight8(edges, xa, ya, wx, wy, vpx, vpy)
+                                     : crossesLeft8(edges, xa, ya, wx, wy, vpx, vpy);
     count += std::popcount(static_cast<unsigned>(counted));
   }
   return count;

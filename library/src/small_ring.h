@@ -1,18 +1,20 @@
 // Point-in-polygon for small shapes, with no branch that depends on the
-// data: every edge goes through the exact rule at once, four (AVX) or eight
-// (AVX-512) at a time.
+// data in the common case: every edge is tested at once, four (AVX) or
+// eight (AVX-512) at a time.
 //
 // For a shape of a handful of vertices the two-pass test (filter, then the
 // candidate edges) spends its time in bookkeeping and in the mispredicted
 // branches of the candidate loop. Here the shape's world coordinates are
-// computed once, and each edge's crossing is computed in vector lanes
-// whether it counts or not. The lanes compute exactly the scalar rule's
-// operations, so the answers are bit for bit the rule's. Lanes whose edge
-// does not count are, with AVX-512, masked off (they compute nothing); with
-// AVX they are fed harmless numbers (0 over 1) so that nothing divides by
-// zero, and, so that nothing overflows there either, AVX takes a ring only
-// when every coordinate's magnitude is below kTameLimit and a point only
-// when its height's magnitude is below kTameHeight (or NaN).
+// computed once, and each edge's side of the point is found in vector lanes
+// without dividing (see crossingSide in small_ring.cpp) when the answer is
+// plain; for the few edges that pass within a few roundings of the point the
+// lanes compute exactly the rule's divisions. So the answers are bit for bit
+// the rule's. In that step, with AVX-512, lanes the rule does not concern
+// are masked off (they compute nothing); with AVX they are fed harmless
+// numbers (0 over 1) so that nothing divides by zero, and, so that nothing
+// overflows there either, AVX takes a ring only when every coordinate's
+// magnitude is below kTameLimit and a point only when its height's
+// magnitude is below kTameHeight (or NaN).
 //
 // Ring layout, for the arrays the vertex-in-shape loops test points
 // against: xs[0] and ys[0] hold the last vertex, xs[1..n] and ys[1..n] the
