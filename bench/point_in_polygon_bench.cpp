@@ -335,7 +335,7 @@ void selectKernelsFromArguments(int& argc, char** argv) {
 
 int main(int argc, char** argv) {
   selectKernelsFromArguments(argc, argv);
-  const char* kCases[] = {"blob1000", "star1000", "gon4", "gon10", "gon32"};
+  const char* kCases[] = {"blob1000", "star1000", "gon3", "gon4", "gon10", "gon16", "gon32", "gon64", "gon128", "gon300"};
   const Method kMethods[] = {Method::kPointInPolygon, Method::kInPoly, Method::kBoostFranklin, Method::kClipper};
   for (const char* name : kCases) {
     for (Method m : kMethods) {

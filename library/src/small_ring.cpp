@@ -435,17 +435,35 @@ template <bool kInPoly>
 __attribute__((target("avx512f,avx512dq"))) int countPointAvx512(const Vertex* v, int n, const Placement& p,
                                                                 double px, double py) {
   const __m512d vpx = _mm512_set1_pd(px), vpy = _mm512_set1_pd(py);
-  // (b7, a0, ..., a6): the previous group's last vertex shifted in.
+  if (n <= 8) {
+    // One group: each lane's previous vertex is the lane before, lane 0's
+    // the last vertex, lane n - 1.
+    __m512d wx, wy;
+    place8(v, 0, n, p, wx, wy);
+    const __m512i rotate = _mm512_mask_set1_epi64(_mm512_setr_epi64(0, 0, 1, 2, 3, 4, 5, 6), 1, n - 1);
+    const __m512d xa = _mm512_permutex2var_pd(wx, rotate, wx), ya = _mm512_permutex2var_pd(wy, rotate, wy);
+    const __mmask8 edges = static_cast<__mmask8>((1u << n) - 1u);
+    const __mmask8 counted = kInPoly ? crossesRight8(edges, xa, ya, wx, wy, vpx, vpy)
+                                     : crossesLeft8(edges, xa, ya, wx, wy, vpx, vpy);
+    return std::popcount(static_cast<unsigned>(counted));
+  }
+  // The last group is placed first: lane (n - 1) % 8 holds the last
+  // vertex, the first group's "previous". Each later group takes lane 7 of
+  // the one before: (b7, a0, ..., a6).
+  const int lastGroup = (n - 1) & ~7;
+  __m512d lastX, lastY;
+  place8(v, lastGroup, n, p, lastX, lastY);
   const __m512i shift = _mm512_setr_epi64(15, 0, 1, 2, 3, 4, 5, 6);
-  __m512d prevX = _mm512_set1_pd(worldX(p, v[n - 1]));
-  __m512d prevY = _mm512_set1_pd(worldY(p, v[n - 1]));
+  const __m512i fromLast = _mm512_mask_set1_epi64(shift, 1, 8 + ((n - 1) & 7));
+  __m512d prevX = lastX, prevY = lastY;
   int count = 0;
   for (int k = 0; k < n; k += 8) {
-    __m512d wx, wy;
-    place8(v, k, n, p, wx, wy);
+    __m512d wx = lastX, wy = lastY;
+    if (k != lastGroup) place8(v, k, n, p, wx, wy);
     // Lane l: the edge from vertex k + l - 1 (a) to vertex k + l (w).
-    const __m512d xa = _mm512_permutex2var_pd(wx, shift, prevX);
-    const __m512d ya = _mm512_permutex2var_pd(wy, shift, prevY);
+    const __m512i previous = k == 0 ? fromLast : shift;
+    const __m512d xa = _mm512_permutex2var_pd(wx, previous, prevX);
+    const __m512d ya = _mm512_permutex2var_pd(wy, previous, prevY);
     prevX = wx;
     prevY = wy;
     const __mmask8 edges = static_cast<__mmask8>(n - k >= 8 ? 0xFF : (1u << (n - k)) - 1u);
