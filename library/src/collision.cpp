@@ -52,6 +52,7 @@
 
 #include "collision_internal.h"
 #include "small_ring.h"
+#include "vertex_lanes.h"
 #include "kestrum/kestrum.h"
 #include "raster/draw.h"
 
@@ -337,6 +338,24 @@ __attribute__((target("avx"))) SideMasks shapeBandAvx(const Vertex* v, int len, 
   return {low, high};
 }
 
+// The band masks eight vertices at a time: rotated heights s*x + c*y in
+// lanes, compared straight into masks.
+__attribute__((target("avx512f,avx512dq"))) SideMasks shapeBandAvx512(const Vertex* v, int len,
+                                                                     const Placement& p, const Band& band) {
+  const __m512d s = _mm512_set1_pd(p.s), c = _mm512_set1_pd(p.c);
+  const __m512d below = _mm512_set1_pd(band.below), above = _mm512_set1_pd(band.above);
+  uint64_t low = 0, high = 0;
+  for (int k = 0; k < len; k += 8) {
+    __m512d xs, ys;
+    detail::loadVertices8(v + k, len - k, xs, ys);
+    const __m512d ry = _mm512_add_pd(_mm512_mul_pd(s, xs), _mm512_mul_pd(c, ys));
+    const __mmask8 lanes = static_cast<__mmask8>(len - k >= 8 ? 0xFF : (1u << (len - k)) - 1u);
+    low |= static_cast<uint64_t>(_mm512_mask_cmp_pd_mask(lanes, ry, above, _CMP_LT_OQ)) << k;
+    high |= static_cast<uint64_t>(_mm512_mask_cmp_pd_mask(lanes, ry, below, _CMP_GT_OQ)) << k;
+  }
+  return {low, high};
+}
+
 __attribute__((target("avx"))) SideMasks worldMasksAvx(const double* ys, int len, double py) {
   const __m256d height = _mm256_set1_pd(py);
   uint64_t low = 0, high = 0;
@@ -387,7 +406,7 @@ const Kernels kScalarKernels = {shapeMasksScalar<false>, shapeMasksScalar<true>,
 #ifdef KESTRUM_X86_KERNELS
 const Kernels kAvxKernels = {shapeMasksAvx<false>, shapeMasksAvx<true>, shapeBandAvx, worldMasksAvx,
                              pointsNearAvx, &detail::kSmallRingAvx, 1};
-const Kernels kAvx512Kernels = {shapeMasksAvx<false>, shapeMasksAvx<true>, shapeBandAvx, worldMasksAvx,
+const Kernels kAvx512Kernels = {shapeMasksAvx<false>, shapeMasksAvx<true>, shapeBandAvx512, worldMasksAvx,
                                 pointsNearAvx, &detail::kSmallRingAvx512, 2};
 #endif
 

@@ -5,6 +5,8 @@
 // through these, so they give the same answer for the same pair.
 #pragma once
 
+#include <bit>
+#include <cmath>
 #include <cstdint>
 
 #include "kestrum/kestrum.h"
@@ -38,6 +40,52 @@ inline double worldY(const Placement& p, const Vertex& v) { return worldYFromRot
 
 // ---- Exact per-edge rules -----------------------------------------------------
 
+// Which side of the point an edge crosses, without dividing.
+//
+// Both rules compute where an edge crosses the point's height with one
+// division (POINTINPOLYGON) or two (INPOLY) and compare that x with px. The
+// answer can be found without dividing whenever it is plain; only the rest
+// needs the rule's own divisions.
+//
+// For an edge from (xa, ya) to (xb, yb), dx = xb - xa and dy = yb - ya, the
+// exact crossing lies right of px when
+//   d = (xa - px) * dy + (py - ya) * dx
+// has the sign of dy, and left of it when d has the other sign (measured
+// from the other end, d and dy both change sign, so either end will do).
+// When the height lies between the ends, the crossing a rule computes is
+// within 8 rounding units (2^-53 each) of |dx| + |xa| of the exact one
+// (for INPOLY, given that its slope dy / dx is a normal number), and the
+// computed d is within 5 units of (|xa - px| + |dx|) * |dy| of the exact d.
+// So when |d| is more than 2^-48 (32 units, over twice what the roundings
+// can add up to) of (|xa - px| + |dx| + |xa|) * |dy|, plus a little for what
+// underflow loses, the rule's comparison comes out as d's sign says: the
+// answer is "sure". Otherwise (points on the edge or within a few roundings
+// of it, edges at the point's height, NaN and infinite numbers, which make d
+// or the bound NaN or infinite) it is "unsure", and the rule's divisions
+// decide; random points almost never need that.
+inline constexpr double kSideBoundScale = 0x1p-48;
+inline constexpr double kSideBoundFloor = 0x1p-1000;
+
+// A slope dy / dx is a normal number when the bit patterns of |dy| and |dx|
+// (which grow with the value) differ by less than 500 powers of two.
+inline constexpr int64_t kSlopeGap = int64_t{500} << 52;
+
+inline bool normalSlope(double dx, double dy) {
+  const int64_t gap = std::bit_cast<int64_t>(std::fabs(dy)) - std::bit_cast<int64_t>(std::fabs(dx));
+  return gap > -kSlopeGap && gap < kSlopeGap;
+}
+
+// 1 when the edge surely crosses right of px, -1 surely left, 0 unsure.
+inline int sideOfPoint(double xa, double ya, double dx, double dy, double px, double py) {
+  const double a = xa - px;
+  const double d = a * dy + (py - ya) * dx;
+  const double toward = std::signbit(dy) ? -d : d;
+  const double bound =
+      ((std::fabs(a) + std::fabs(dx)) + (std::fabs(xa) + kSideBoundFloor)) * (kSideBoundScale * std::fabs(dy)) +
+      kSideBoundFloor;
+  return toward > bound ? 1 : toward < -bound ? -1 : 0;
+}
+
 // POINTINPOLYGON's edge from vertex j to vertex i: 1 when it crosses the
 // point's height (a vertex at that height counts as above it) at an x
 // strictly left of the point. The divisor is never zero: a crossing edge has
@@ -49,6 +97,8 @@ inline double worldY(const Placement& p, const Vertex& v) { return worldYFromRot
 // true for the candidate edges this is called for.
 inline int crossesLeft(double xi, double yi, double xj, double yj, double px, double py) {
   if (((yi < py) & (yj >= py)) | ((yj < py) & (yi >= py))) {
+    const int side = sideOfPoint(xi, yi, xj - xi, yj - yi, px, py);
+    if (side != 0) return side < 0 ? 1 : 0;
     const double t = (py - yi) / (yj - yi);
     return (xj - xi) * t + xi < px ? 1 : 0;
   }
@@ -74,6 +124,10 @@ inline int crossesRight(double xa, double ya, double xb, double yb, double px, d
   if ((y1 <= py) & (py <= y2) & ((x1 > px) | (x2 > px))) {
     if (x1 == x2) return 1;   // vertical or zero-length edge
     if (y1 == y2) return 0;   // horizontal edge: NaN crossing, never counted
+    if (normalSlope(x2 - x1, y2 - y1)) {
+      const int side = sideOfPoint(x1, y1, x2 - x1, y2 - y1, px, py);
+      if (side != 0) return side > 0 ? 1 : 0;
+    }
     const double m = (y2 - y1) / (x2 - x1);
     return (py - y1) / m + x1 > px ? 1 : 0;
   }

@@ -10,6 +10,8 @@
 #include <immintrin.h>
 #endif
 
+#include "vertex_lanes.h"
+
 namespace kestrum::detail {
 
 namespace {
@@ -118,34 +120,8 @@ __attribute__((target("avx"))) bool placeAvx(const Vertex* v, int n, const Place
 
 // ---- Which side of the point an edge crosses, without dividing --------------
 //
-// Both rules compute where an edge crosses the point's height with one
-// division (POINTINPOLYGON) or two (INPOLY) and compare that x with px. The
-// kernels find the answer without dividing whenever it is plain, and divide
-// only for the rest.
-//
-// For an edge from (xa, ya) to (xb, yb), dx = xb - xa and dy = yb - ya, the
-// exact crossing lies right of px when
-//   d = (xa - px) * dy + (py - ya) * dx
-// has the sign of dy, and left of it when d has the other sign (measured
-// from the other end, d and dy both change sign, so either end will do).
-// When the height lies between the ends, the crossing a rule computes is
-// within 8 rounding units (2^-53 each) of |dx| + |xa| of the exact one
-// (for INPOLY, given that its slope dy / dx is a normal number), and the
-// computed d is within 5 units of (|xa - px| + |dx|) * |dy| of the exact d.
-// So when |d| is more than 2^-48 (32 units) of
-// (|xa - px| + |dx| + |xa|) * |dy|, plus a little for what underflow loses,
-// the rule's comparison comes out as d's sign says: the lane is "sure".
-// Other lanes (points on the edge or within a few roundings of it, edges at
-// the point's height, NaN and infinite numbers, which make d or the bound
-// NaN or infinite) are "unsure", and the rule's own divisions decide them;
-// random points almost never need that.
-
-inline constexpr double kSideBoundScale = 0x1p-48;
-inline constexpr double kSideBoundFloor = 0x1p-1000;
-
-// A slope dy / dx is a normal number when the bit patterns of |dy| and |dx|
-// (which grow with the value) differ by less than 500 powers of two.
-inline constexpr int64_t kSlopeGap = int64_t{500} << 52;
+// The vector forms of sideOfPoint (collision_internal.h): the same numbers,
+// four or eight edges at a time.
 
 // Lanes whose crossing is surely right of px, and those surely left of it.
 struct SideLanes {
@@ -326,31 +302,12 @@ __attribute__((target("avx"))) int countPointAvx(const Vertex* v, int n, const P
 // unsure lanes only, runs masked, so that lanes it does not concern compute
 // nothing: the kernels need no tame ring and no stand-in numbers.
 
-static_assert(sizeof(Vertex) == 3 * sizeof(double), "a vertex is x, y and one double's worth of colour and flag");
-
-// World coordinates of vertices v[k..k+7] (those below n) in eight lanes:
-// the 24 doubles of eight vertices are loaded (masked past the end) and x
-// (every third double) and y (the ones after) picked out of them.
+// World coordinates of vertices v[k..k+7] (those below n) in eight lanes;
+// lanes past the end hold the origin.
 __attribute__((target("avx512f,avx512dq"))) inline void place8(const Vertex* v, int k, int n,
                                                               const Placement& p, __m512d& wx, __m512d& wy) {
-  const double* d = &v[k].x;
-  __m512d d0, d1, d2;
-  if (n - k >= 8) {
-    d0 = _mm512_loadu_pd(d);
-    d1 = _mm512_loadu_pd(d + 8);
-    d2 = _mm512_loadu_pd(d + 16);
-  } else {
-    const uint32_t valid = (1u << (3 * (n - k))) - 1u;
-    d0 = _mm512_maskz_loadu_pd(static_cast<__mmask8>(valid), d);
-    d1 = _mm512_maskz_loadu_pd(static_cast<__mmask8>(valid >> 8), d + 8);
-    d2 = _mm512_maskz_loadu_pd(static_cast<__mmask8>(valid >> 16), d + 16);
-  }
-  // x of vertex j is double 3j, y double 3j + 1; indices 8..15 pick from the
-  // second operand.
-  const __m512d x01 = _mm512_permutex2var_pd(d0, _mm512_setr_epi64(0, 3, 6, 9, 12, 15, 0, 0), d1);
-  const __m512d xs = _mm512_permutex2var_pd(x01, _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 10, 13), d2);
-  const __m512d y01 = _mm512_permutex2var_pd(d0, _mm512_setr_epi64(1, 4, 7, 10, 13, 0, 0, 0), d1);
-  const __m512d ys = _mm512_permutex2var_pd(y01, _mm512_setr_epi64(0, 1, 2, 3, 4, 8, 11, 14), d2);
+  __m512d xs, ys;
+  loadVertices8(v + k, n - k, xs, ys);
   const __m512d c = _mm512_set1_pd(p.c), s = _mm512_set1_pd(p.s), scale = _mm512_set1_pd(p.scale);
   const __m512d rx = _mm512_sub_pd(_mm512_mul_pd(c, xs), _mm512_mul_pd(s, ys));
   const __m512d ry = _mm512_add_pd(_mm512_mul_pd(s, xs), _mm512_mul_pd(c, ys));

@@ -1,0 +1,42 @@
+// Vertices in AVX-512 lanes: the x and y of eight consecutive vertices, for
+// the kernels of collision.cpp and small_ring.cpp.
+#pragma once
+
+#include "kestrum/kestrum.h"
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+
+namespace kestrum::detail {
+
+static_assert(sizeof(Vertex) == 3 * sizeof(double), "a vertex is x, y and one double's worth of colour and flag");
+
+// x and y of vertices v[0..count-1] (count from 1 to 8) in lanes 0..count-1,
+// zero in the others: the 24 doubles of eight vertices are loaded (masked
+// past the end, so nothing beyond the array is read) and x (every third
+// double) and y (the ones after) picked out of them.
+__attribute__((target("avx512f,avx512dq"))) inline void loadVertices8(const Vertex* v, int count, __m512d& xs,
+                                                                     __m512d& ys) {
+  const double* d = &v[0].x;
+  __m512d d0, d1, d2;
+  if (count >= 8) {
+    d0 = _mm512_loadu_pd(d);
+    d1 = _mm512_loadu_pd(d + 8);
+    d2 = _mm512_loadu_pd(d + 16);
+  } else {
+    const uint32_t valid = (1u << (3 * count)) - 1u;
+    d0 = _mm512_maskz_loadu_pd(static_cast<__mmask8>(valid), d);
+    d1 = _mm512_maskz_loadu_pd(static_cast<__mmask8>(valid >> 8), d + 8);
+    d2 = _mm512_maskz_loadu_pd(static_cast<__mmask8>(valid >> 16), d + 16);
+  }
+  // x of vertex j is double 3j, y double 3j + 1; indices 8..15 pick from the
+  // second operand.
+  const __m512d x01 = _mm512_permutex2var_pd(d0, _mm512_setr_epi64(0, 3, 6, 9, 12, 15, 0, 0), d1);
+  xs = _mm512_permutex2var_pd(x01, _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 10, 13), d2);
+  const __m512d y01 = _mm512_permutex2var_pd(d0, _mm512_setr_epi64(1, 4, 7, 10, 13, 0, 0, 0), d1);
+  ys = _mm512_permutex2var_pd(y01, _mm512_setr_epi64(0, 1, 2, 3, 4, 8, 11, 14), d2);
+}
+
+}  // namespace kestrum::detail
+
+#endif
