@@ -689,7 +689,7 @@ TEST_P(FastEqualsPlain, HugeTinyAndEndlessNumbersInSmallShapes) {
   Generator gen(0x5EA + static_cast<uint64_t>(GetParam()));
   int mismatches = 0;
   for (double size : huge) {
-    for (int n : {3, 4, 7, 8, 9, 16, 17, 24, 32, 33}) {
+    for (int n : {3, 4, 7, 8, 9, 16, 17, 24, 32, 33, 64, 65}) {
       std::vector<Point> ring;
       for (int i = 0; i < n; ++i) ring.push_back({gen.uniform(-1, 1), gen.uniform(-1, 1)});
       const Polygon shape = shapeOf(ring, {0, 0, gen.uniform(-3, 3), size});
@@ -743,7 +743,7 @@ TEST_P(FastEqualsPlain, PointsAtAndNextToTheRulesOwnCrossings) {
   Generator gen(0x51DE + static_cast<uint64_t>(GetParam()));
   int compared = 0, mismatches = 0;
   for (int s = 0; s < 400; ++s) {
-    const int n = gen.integer(3, 32);
+    const int n = gen.integer(3, 70);
     const double size = kSizes[gen.integer(0, 4)];
     std::vector<Point> ring;
     for (int i = 0; i < n; ++i) {

@@ -704,8 +704,8 @@ namespace {
 
 // Small shapes go through the small-shape kernel when the point's height is
 // tame and (for the AVX kernel) so is the shape; else the general path.
-inline bool smallShape(const Kernels& k, const Polygon& shape, double py) {
-  return shape.vertexCount <= k.small->pointMax && !(std::fabs(py) >= detail::kTameHeight);
+inline bool smallShape(int most, const Polygon& shape, double py) {
+  return shape.vertexCount <= most && !(std::fabs(py) >= detail::kTameHeight);
 }
 
 }  // namespace
@@ -714,7 +714,7 @@ int32_t POINTINPOLYGON(const Polygon& shape, const Vertex& point) {
   if (!hasVertices(shape)) return 0;
   const Placement p = placementHere(shape);
   const Kernels& k = kernels();
-  if (smallShape(k, shape, point.y)) {
+  if (smallShape(k.small->pointMax, shape, point.y)) {
     const int crossings = k.small->pointInPolygon(shape.vertices, shape.vertexCount, p, point.x, point.y);
     if (crossings >= 0) return (crossings & 1) ? -1 : 0;
   }
@@ -725,7 +725,7 @@ int32_t INPOLY(const Polygon& shape, const Vertex& point) {
   if (!hasVertices(shape)) return 0;
   const Placement p = placementHere(shape);
   const Kernels& k = kernels();
-  if (smallShape(k, shape, point.y)) {
+  if (smallShape(k.small->inPolyMax, shape, point.y)) {
     const int crossings = k.small->inPoly(shape.vertices, shape.vertexCount, p, point.x, point.y);
     if (crossings >= 0) return crossings & 1;
   }

@@ -438,12 +438,12 @@ __attribute__((target("avx512f,avx512dq"))) int countPointAvx512(const Vertex* v
 }  // namespace
 
 const SmallRingKernels kSmallRingScalar = {placeScalar, crossingsLeftScalar, countPointScalar<false>,
-                                           countPointScalar<true>, kSmallRingMax};
+                                           countPointScalar<true>, kSmallRingMax, kSmallRingMax};
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 const SmallRingKernels kSmallRingAvx = {placeAvx, crossingsLeftAvx, countPointAvx<false>, countPointAvx<true>,
-                                        kSmallRingMax};
+                                        kSmallRingMax, kSmallRingMax};
 const SmallRingKernels kSmallRingAvx512 = {placeAvx, crossingsLeftAvx, countPointAvx512<false>,
-                                           countPointAvx512<true>, kSmallPointMaxAvx512};
+                                           countPointAvx512<true>, kSmallPointMaxAvx512, kSmallInPolyMaxAvx512};
 #endif
 
 }  // namespace kestrum::detail

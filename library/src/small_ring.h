@@ -45,17 +45,20 @@ struct SmallRingKernels {
   // n from 1 to kSmallRingMax.
   int (*crossingsLeft)(const double* xs, const double* ys, int n, double px, double py);
   // Placing and counting in one go, for one point: POINTINPOLYGON's and
-  // INPOLY's counts for the shape v[0..n-1] (n from 1 to pointMax)
+  // INPOLY's counts for the shape v[0..n-1] (n from 1 to pointMax, and to
+  // inPolyMax for inPoly)
   // placed by p; -1 when the kernel needs a tame ring and this one is not.
   int (*pointInPolygon)(const Vertex* v, int n, const Placement& p, double px, double py);
   int (*inPoly)(const Vertex* v, int n, const Placement& p, double px, double py);
   // The largest n pointInPolygon and inPoly take (the others take up to
-  // kSmallRingMax): beyond it the general two-pass test is faster.
+  // kSmallRingMax): beyond them the general two-pass test is faster.
   int pointMax;
+  int inPolyMax;
 };
 
-// The AVX-512 point kernels' limit, found by measurement.
-inline constexpr int kSmallPointMaxAvx512 = 32;
+// The AVX-512 point kernels' limits, found by measurement.
+inline constexpr int kSmallPointMaxAvx512 = 64;
+inline constexpr int kSmallInPolyMaxAvx512 = 32;
 
 extern const SmallRingKernels kSmallRingScalar;
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
