@@ -338,6 +338,27 @@ __attribute__((target("avx"))) SideMasks shapeBandAvx(const Vertex* v, int len, 
   return {low, high};
 }
 
+// The exact masks eight vertices at a time: world heights in lanes,
+// compared straight into masks (ordered comparisons: NaN is neither side).
+template <bool kInclusive>
+__attribute__((target("avx512f,avx512dq"))) SideMasks shapeMasksAvx512(const Vertex* v, int len,
+                                                                      const Placement& p, double py) {
+  const __m512d s = _mm512_set1_pd(p.s), c = _mm512_set1_pd(p.c);
+  const __m512d scale = _mm512_set1_pd(p.scale), originY = _mm512_set1_pd(p.y), height = _mm512_set1_pd(py);
+  constexpr int kLow = kInclusive ? _CMP_LE_OQ : _CMP_LT_OQ;
+  uint64_t low = 0, high = 0;
+  for (int k = 0; k < len; k += 8) {
+    __m512d xs, ys;
+    detail::loadVertices8(v + k, len - k, xs, ys);
+    const __m512d ry = _mm512_add_pd(_mm512_mul_pd(s, xs), _mm512_mul_pd(c, ys));
+    const __m512d y = _mm512_add_pd(_mm512_mul_pd(scale, ry), originY);
+    const __mmask8 lanes = static_cast<__mmask8>(len - k >= 8 ? 0xFF : (1u << (len - k)) - 1u);
+    low |= static_cast<uint64_t>(_mm512_mask_cmp_pd_mask(lanes, y, height, kLow)) << k;
+    high |= static_cast<uint64_t>(_mm512_mask_cmp_pd_mask(lanes, y, height, _CMP_GE_OQ)) << k;
+  }
+  return {low, high};
+}
+
 // The band masks eight vertices at a time: rotated heights s*x + c*y in
 // lanes, compared straight into masks.
 __attribute__((target("avx512f,avx512dq"))) SideMasks shapeBandAvx512(const Vertex* v, int len,
@@ -398,16 +419,17 @@ struct Kernels {
   SideMasks (*worldStrict)(const double*, int, double);
   uint64_t (*pointsNear)(const double*, const double*, int, const detail::RingBounds&);
   const detail::SmallRingKernels* small;
+  int bandMinVertices;  // below this many vertices finding the band costs more than it saves
   int level;  // 0 scalar, 1 AVX, 2 AVX with the AVX-512 small-shape kernels
 };
 
 const Kernels kScalarKernels = {shapeMasksScalar<false>, shapeMasksScalar<true>, shapeBandScalar,
-                                worldMasksScalar, pointsNearScalar, &detail::kSmallRingScalar, 0};
+                                worldMasksScalar, pointsNearScalar, &detail::kSmallRingScalar, 24, 0};
 #ifdef KESTRUM_X86_KERNELS
 const Kernels kAvxKernels = {shapeMasksAvx<false>, shapeMasksAvx<true>, shapeBandAvx, worldMasksAvx,
-                             pointsNearAvx, &detail::kSmallRingAvx, 1};
-const Kernels kAvx512Kernels = {shapeMasksAvx<false>, shapeMasksAvx<true>, shapeBandAvx512, worldMasksAvx,
-                                pointsNearAvx, &detail::kSmallRingAvx512, 2};
+                             pointsNearAvx, &detail::kSmallRingAvx, 24, 1};
+const Kernels kAvx512Kernels = {shapeMasksAvx512<false>, shapeMasksAvx512<true>, shapeBandAvx512, worldMasksAvx,
+                                pointsNearAvx, &detail::kSmallRingAvx512, 512, 2};
 #endif
 
 // The best kernels the processor runs, of at most the given level.
@@ -469,9 +491,6 @@ int countEdges(int n, bool lastLow, bool lastHigh, MasksOf&& masksOf, CountEdge&
   return count;
 }
 
-// Below this many vertices finding the band costs more than it saves.
-constexpr int kBandMinVertices = 24;
-
 // The count of countEdge over the candidate edges of a shape's world ring,
 // for a point at height py; kInclusive picks INPOLY's "low".
 template <bool kInclusive, class CountEdge>
@@ -481,7 +500,7 @@ int countShapeEdges(const Kernels& k, const Vertex* v, int n, const Placement& p
   const bool lastLow = isLow<kInclusive>(lastY, py);
   const bool lastHigh = lastY >= py;
   Band band;
-  if (n >= kBandMinVertices && bandAround(p, py, band)) {
+  if (n >= k.bandMinVertices && bandAround(p, py, band)) {
     return countEdges(
         n, lastLow, lastHigh, [&](int base, int len) { return k.shapeBand(v + base, len, p, band); }, countEdge);
   }
