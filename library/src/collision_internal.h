@@ -5,9 +5,9 @@
 // through these, so they give the same answer for the same pair.
 #pragma once
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "kestrum/kestrum.h"
 
@@ -70,8 +70,14 @@ inline constexpr double kSideBoundFloor = 0x1p-1000;
 // (which grow with the value) differ by less than 500 powers of two.
 inline constexpr int64_t kSlopeGap = int64_t{500} << 52;
 
+inline int64_t bitPattern(double v) {
+  int64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  return bits;
+}
+
 inline bool normalSlope(double dx, double dy) {
-  const int64_t gap = std::bit_cast<int64_t>(std::fabs(dy)) - std::bit_cast<int64_t>(std::fabs(dx));
+  const int64_t gap = bitPattern(std::fabs(dy)) - bitPattern(std::fabs(dx));
   return gap > -kSlopeGap && gap < kSlopeGap;
 }
 
