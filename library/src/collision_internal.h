@@ -67,8 +67,10 @@ inline constexpr double kSideBoundScale = 0x1p-48;
 inline constexpr double kSideBoundFloor = 0x1p-1000;
 
 // A slope dy / dx is a normal number when the bit patterns of |dy| and |dx|
-// (which grow with the value) differ by less than 500 powers of two.
+// (which grow with the value) differ by less than 500 powers of two, or
+// when neither magnitude exceeds the other 2^500 times over.
 inline constexpr int64_t kSlopeGap = int64_t{500} << 52;
+inline constexpr double kSlopeRatio = 0x1p500;
 
 inline int64_t bitPattern(double v) {
   int64_t bits;

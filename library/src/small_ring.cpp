@@ -188,7 +188,7 @@ __attribute__((target("avx"))) inline __m256d crossesRight(__m256d xa, __m256d y
   // The slope is normal when the exponents of |dy| and |dx| are close; AVX
   // has no 64-bit integer arithmetic, so this compares the magnitudes
   // scaled by 2^500 instead.
-  const __m256d range = _mm256_set1_pd(0x1p500);
+  const __m256d range = _mm256_set1_pd(kSlopeRatio);
   const __m256d normalSlope =
       _mm256_and_pd(_mm256_cmp_pd(magnitude(dy), _mm256_mul_pd(range, magnitude(dx)), _CMP_LE_OQ),
                     _mm256_cmp_pd(magnitude(dx), _mm256_mul_pd(range, magnitude(dy)), _CMP_LE_OQ));
