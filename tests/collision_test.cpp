@@ -765,7 +765,7 @@ TEST_P(FastEqualsPlain, PointsAtAndNextToTheRulesOwnCrossings) {
     for (int edge = 0; edge < n; ++edge) {
       const Vertex& a = w[edge];
       const Vertex& b = w[(edge + 1) % n];
-      if (!(a.y != b.y)) continue;  // no crossing to aim at
+      if (a.y == b.y) continue;  // no crossing to aim at
       const double lo = std::min(a.y, b.y), hi = std::max(a.y, b.y);
       double heights[] = {a.y, b.y, lo + (hi - lo) * gen.uniform(0, 1), lo + (hi - lo) * 0.5};
       for (double py : heights) {

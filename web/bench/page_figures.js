@@ -13,7 +13,7 @@
 const fs = require('fs');
 const path = require('path');
 const zlib = require('zlib');
-const { chromium } = require(path.join(__dirname, '..', 'tests', 'node_modules', 'playwright-core'));
+const { launchChromium } = require('../tests/driver.js');
 const { serve } = require('../serve.js');
 
 const dir = process.argv[2] || path.join(__dirname, '..', '..', 'build', 'web', 'web');
@@ -38,9 +38,7 @@ function ringFile(n) {
   }
   const server = await serve(dir, 0);
   const url = `http://127.0.0.1:${server.address().port}/`;
-  const browser = await chromium.launch({ executablePath: process.env.VEXLO_CHROMIUM || '/usr/bin/chromium',
-    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
-           '--disable-sync', '--no-first-run'] });
+  const browser = await launchChromium();
   try {
     const firsts = [];
     for (let i = 0; i < 7; ++i) {

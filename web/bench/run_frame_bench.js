@@ -4,7 +4,7 @@
 //   node web/bench/run_frame_bench.js [BENCH_DIR]
 'use strict';
 const path = require('path');
-const { chromium } = require(path.join(__dirname, '..', 'tests', 'node_modules', 'playwright-core'));
+const { launchChromium } = require('../tests/driver.js');
 const { serve } = require('../serve.js');
 
 const dir = process.argv[2] || path.join(__dirname, '..', '..', 'build', 'web', 'web-bench');
@@ -15,9 +15,7 @@ const dir = process.argv[2] || path.join(__dirname, '..', '..', 'build', 'web', 
     '<!doctype html><meta charset="utf-8"><script>var Module = { print: (t) => { window.benchOutput = t; } };</script>' +
     '<script src="frame_bench.js"></script>');
   const server = await serve(dir, 0);
-  const browser = await chromium.launch({ executablePath: process.env.VEXLO_CHROMIUM || '/usr/bin/chromium',
-    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
-           '--disable-sync', '--no-first-run'] });
+  const browser = await launchChromium();
   try {
     const page = await browser.newPage();
     await page.goto(`http://127.0.0.1:${server.address().port}/`);

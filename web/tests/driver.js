@@ -16,13 +16,18 @@ const chromiumPath = process.env.VEXLO_CHROMIUM || '/usr/bin/chromium';
 // waits for is there.
 const BOUND_MS = 20000;
 
-async function startBrowser() {
-  const server = await serve(webDir, 0);
-  const browser = await chromium.launch({
+// Debian's Chromium, headless, kept off the network beyond the local page.
+function launchChromium() {
+  return chromium.launch({
     executablePath: chromiumPath,
     args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
            '--disable-component-update', '--disable-sync'],
   });
+}
+
+async function startBrowser() {
+  const server = await serve(webDir, 0);
+  const browser = await launchChromium();
   const url = `http://127.0.0.1:${server.address().port}/`;
   return {
     browser,
@@ -136,5 +141,5 @@ async function holdUntil(page, key, conditions, what) {
 
 const colours = { black: 0x000000, white: 0xffffff, grey: 0xc8c8c8, red: 0xff0000, green: 0x00ff00 };
 
-module.exports = { startBrowser, openEditor, frameCount, waitForFrames, pagePoint, pointTo, screen, shows, holdUntil,
-                   failedConditions, colours, BOUND_MS, root, webDir };
+module.exports = { launchChromium, startBrowser, openEditor, frameCount, waitForFrames, pagePoint, pointTo, screen,
+                   shows, holdUntil, failedConditions, colours, BOUND_MS, root, webDir };
