@@ -53,6 +53,7 @@
 #include <vector>
 
 #include "kestrum/shape_file.h"
+#include "shape_file_items.h"
 #include "shape_file_text.h"
 
 namespace kestrum::shape_file {
@@ -100,10 +101,12 @@ bool startsDecimal(const char* p, const char* end) {
 }
 
 // An unsigned decimal fraction or whole number at [p, end), exponent marks
-// e/E only: false when it is no number, else its nearest double.
-bool readUnsignedDecimal(const char* p, const char* end, double& value) {
+// e/E only: false when it is no number, else its nearest double, and stop
+// where the number's text ends (the rest of the item is ignored).
+bool readUnsignedDecimal(const char* p, const char* end, double& value, const char*& stop) {
   if (!startsDecimal(p, end)) return false;
   const std::from_chars_result r = std::from_chars(p, end, value, std::chars_format::general);
+  stop = r.ptr;
   if (r.ec == std::errc()) return true;
   if (r.ec != std::errc::result_out_of_range) return false;
   // Too large or too small for a double, and the mantissa alone (at most 67
@@ -116,13 +119,21 @@ bool readUnsignedDecimal(const char* p, const char* end, double& value) {
 }
 
 // A decimal item after its sign (at p): false when it is no number, else its
-// magnitude as a double.
-bool readDecimalMagnitude(const char* p, const char* end, uint8_t marks, double& value) {
-  if (!(marks & kExponentD)) return readUnsignedDecimal(p, end, value);
+// magnitude as a double, and stop where the number's text ends.
+bool readDecimalMagnitude(const char* p, const char* end, uint8_t marks, double& value, const char*& stop) {
+  if (!(marks & kExponentD)) return readUnsignedDecimal(p, end, value, stop);
   char text[kMaxItem];
   size_t n = 0;
-  for (; p < end; ++p) text[n++] = (*p == 'd' || *p == 'D') ? 'e' : *p;
-  return readUnsignedDecimal(text, text + n, value);
+  for (const char* s = p; s < end; ++s) text[n++] = (*s == 'd' || *s == 'D') ? 'e' : *s;
+  const char* textStop = text;
+  const bool number = readUnsignedDecimal(text, text + n, value, textStop);
+  stop = p + (textStop - text);
+  return number;
+}
+
+bool readDecimalMagnitude(const char* p, const char* end, uint8_t marks, double& value) {
+  const char* stop;
+  return readDecimalMagnitude(p, end, marks, value, stop);
 }
 
 // Value of a digit in bases up to 16; 16 for anything else.
@@ -211,6 +222,22 @@ bool takeSign(const char*& p, const char* end, bool& negative) {
   return p < end && *p != '+' && *p != '-';
 }
 
+// Whether the item's whole text is one number: the conversions below take
+// the longest well-formed start of an item, the strict check wants no rest.
+bool isWholeNumber(const Item& item) {
+  const char* p = item.begin;
+  if (p == item.end) return false;
+  if (*p == '&') {
+    BasedDigits d;
+    return findBasedDigits(p + 1, item.end, d) && d.end == item.end;
+  }
+  bool negative;
+  if (!takeSign(p, item.end, negative)) return false;
+  double value;
+  const char* stop = p;
+  return readDecimalMagnitude(p, item.end, item.marks, value, stop) && stop == item.end;
+}
+
 double toDouble(const Item& item) {
   const char* p = item.begin;
   if (p == item.end) return 0.0;
@@ -281,6 +308,33 @@ class Scanner {
 
   // Whether the source reported a read error (the input then ends there).
   bool failed() const { return failed_; }
+
+  // Skips blanks and tabs, as the next item's start does, and tells whether
+  // a line end follows them, and its offset in the input.
+  bool lineEndAhead(uint64_t& offset) {
+    skipBlanks();
+    offset = base_ + pos_;
+    return pos_ < end_ && (data_[pos_] == '\r' || data_[pos_] == '\n');
+  }
+
+  // The next item as it stands, not yet taken: seen tells where it starts,
+  // and whether more of it follows its 67th character or it lies past the
+  // end. Its text stays valid until takeItem.
+  Item peekItem(SeenItem& seen) {
+    const char* p = itemStart();
+    const char* end = data_ + end_;
+    const char* limit = end - p > static_cast<ptrdiff_t>(kMaxItem) ? p + kMaxItem : end;
+    const Item item = scanItem(p, limit);
+    seen.offset = base_ + pos_;
+    seen.text = std::string_view(item.begin, static_cast<size_t>(item.end - item.begin));
+    seen.cut = item.end == limit && limit < end && !(classOf(*limit) & kEndsItem);
+    seen.pastEnd = p == end;
+    seen.number = isWholeNumber(item);
+    return item;
+  }
+
+  // Takes an item peekItem showed, and the separator after it.
+  void takeItem(const Item& item) { finishItem(item.end); }
 
   // Whether anything but blanks, tabs and line ends is left. content_ keeps
   // where the last look found something, so the input is looked at once
@@ -422,6 +476,7 @@ class Scanner {
     const size_t kept = end_ - pos_;
     if (pos_ > 0) std::memmove(buffer, buffer + pos_, kept);
     content_ = content_ >= pos_ ? content_ - pos_ : 0;
+    base_ += pos_;
     pos_ = 0;
     end_ = kept;
     while (end_ < n) {
@@ -441,6 +496,7 @@ class Scanner {
   size_t pos_ = 0;      // next byte to take
   size_t end_ = 0;      // end of the bytes at hand
   size_t content_ = 0;  // when at or after pos_: the first byte after pos_ that is no blank or line end
+  uint64_t base_ = 0;   // the input offset of data_[0]
   const ByteSource* source_ = nullptr;
   std::unique_ptr<char[]> own_;
   size_t capacity_ = 0;
@@ -460,12 +516,65 @@ void readAllRecords(Scanner& scanner, std::vector<Vertex>& records) {
   }
 }
 
+// readAllRecords item by item: every item shown to visit before it is
+// converted, as long as visit says go on. records, when given, get what
+// readAllRecords gives, up to where visit stopped. A line end at a record
+// start is an empty item; where the scanner collapsed a long run of them
+// (zeroRecords), the run is shown as one empty item where its first line end
+// stands, since its bytes are gone.
+void visitAllItems(Scanner& scanner, const ItemVisitor& visit, std::vector<Vertex>* records) {
+  uint64_t zeroRecords = 0;
+  for (;;) {
+    uint64_t lineEnd = 0;
+    const bool blankLine = scanner.lineEndAhead(lineEnd);
+    if (!scanner.contentLeft(zeroRecords)) return;
+    if (zeroRecords > 0) {
+      const SeenItem run{lineEnd, {}, false, false, false, 0};
+      if (blankLine && !visit(run)) return;
+      if (records != nullptr) records->insert(records->end(), static_cast<size_t>(zeroRecords), Vertex(0.0, 0.0, 0, 0));
+    }
+    double coordinates[2] = {0.0, 0.0};
+    uint32_t words[2] = {0, 0};
+    for (int field = 0; field < 4; ++field) {
+      SeenItem seen{};
+      seen.field = field;
+      const Item item = scanner.peekItem(seen);
+      if (!visit(seen)) return;
+      if (field < 2) coordinates[field] = toDouble(item);
+      else words[field - 2] = toWord(item);
+      scanner.takeItem(item);
+    }
+    if (records != nullptr) {
+      records->emplace_back(coordinates[0], coordinates[1], words[0], static_cast<int32_t>(words[1]));
+    }
+  }
+}
+
 // A saved record takes at least 14 bytes; most take far more. The list is
 // sized for that many records, up to a bound, and grows if needed: a file of
 // blanks would otherwise claim memory for records it does not hold.
 size_t recordsToReserve(size_t bytes) { return std::min(bytes / 14 + 1, size_t{1} << 20); }
 
 }  // namespace
+
+void visitItems(std::string_view bytes, const ItemVisitor& visit) {
+  Scanner scanner(bytes);
+  visitAllItems(scanner, visit, nullptr);
+}
+
+ReadOutcome visitItems(const ByteSource& source, size_t sizeHint, const ItemVisitor& visit,
+                       std::vector<Vertex>* records) {
+  if (records != nullptr) records->clear();
+  try {
+    if (records != nullptr) records->reserve(recordsToReserve(sizeHint));
+    Scanner scanner(source, sizeHint);
+    visitAllItems(scanner, visit, records);
+    return scanner.failed() ? ReadOutcome::failed : ReadOutcome::read;
+  } catch (const std::bad_alloc&) {
+    if (records != nullptr) std::vector<Vertex>().swap(*records);
+    return ReadOutcome::noMemory;
+  }
+}
 
 std::vector<Vertex> parseRecords(std::string_view bytes) {
   std::vector<Vertex> records;

@@ -25,6 +25,8 @@
 // then left exactly as it was.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -89,6 +91,42 @@ bool READPOLYGON(std::string_view text, Polygon& shape);
 // The exact bytes SAVE_POLYGON writes for the shape, setting pen-up flags
 // as it does. Empty for a shape without vertices, and when memory runs out.
 std::string WRITEPOLYGON(Polygon& shape);
+
+// What CHECKSHAPETEXT found: whether text is a shape file as the writer
+// makes it or a person would type it, and if not, where it first is not.
+struct ShapeTextCheck {
+  bool valid = true;     // every byte and every item follows the file's grammar
+  size_t offset = 0;     // when not valid: the byte offset (from 0) where the first fault starts
+  std::string problem;   // when not valid: what is wrong there, in a few words
+};
+
+// Checks text against the shape file's grammar without reading it into a
+// shape, for programs that must tell a shape file from any other file
+// (LOAD_POLYGON and READPOLYGON stay lenient and read anything). The items
+// are the reader's own: valid text is exactly what they read without
+// guessing. It is not valid when it holds
+//   - a byte other than printable ASCII (32 to 126), tab, CR or LF
+//     (reported where that byte stands);
+//   - an empty item: two separators with nothing between ("1,,2", "1,\n2")
+//     or a blank line before or among the records;
+//   - a number longer than 67 characters (the reader would cut it in two);
+//   - an item that is not wholly one number: words such as inf or nan,
+//     "1.5x", "1e", "0x1F", "&HFG" (the reader would read a start of it or 0);
+//   - a count of numbers that is not a multiple of four (reported where the
+//     incomplete last record starts).
+// Blanks and tabs around items, any line end (CR LF, LF, CR), and blanks,
+// blank lines and one comma after the last record are fine; so are
+// "10,20,4294901760,0" lines, "&H", "&O", "&B" and "&" numbers, exponents
+// with 'd', and numbers too large for a double ("1e+999"). Everything
+// WRITEPOLYGON writes for finite and infinite coordinates is valid.
+ShapeTextCheck CHECKSHAPETEXT(std::string_view text);
+
+// CHECKSHAPETEXT over bytes taken from source a piece at a time through a
+// buffer of at most 64 KiB, for files too large to hold. source fills
+// [into, into + most) and returns how many bytes it wrote, 0 at the end or
+// -1 on a read error. False, with result unset, on a read error or when the
+// buffer could not be had.
+bool CHECKSHAPESTREAM(const std::function<ptrdiff_t(char* into, size_t most)>& source, ShapeTextCheck& result);
 
 // The first number of a line by the file's number rules (blanks and tabs
 // skipped; it ends at a blank, tab, comma or the end; empty or no number
