@@ -51,6 +51,8 @@ struct InfoCase {
   int penUps;
 };
 
+// The facts of what the editor's reader makes of each file, incomplete
+// records and words included: read with --lenient.
 TEST(ShapeInfo, KnownShapes) {
   const InfoCase cases[] = {
       {"empty", "", 0, 0, false, false, 0, 0, 0, 0, {}, 0},
@@ -71,7 +73,7 @@ TEST(ShapeInfo, KnownShapes) {
       {"two vertices, one point", "3,4,1,0,3,4,2,0", 2, 1, true, true, 3, 4, 3, 4, {"#00000001", "#00000002"}, 0},
   };
   const fs::path dir = freshFolder("info");
-  std::vector<std::string> args = {"info", "--json"};
+  std::vector<std::string> args = {"info", "--json", "--lenient"};
   for (size_t i = 0; i < std::size(cases); ++i) {
     spit(dir / ("s" + std::to_string(i) + ".txt"), cases[i].file);
     args.push_back("s" + std::to_string(i) + ".txt");
@@ -114,7 +116,8 @@ TEST(ShapeInfo, PlainTextReport) {
   EXPECT_EQ(run.out, "tri.txt:\n" + block + "-:\n" + block);
 }
 
-TEST(ShapeInfo, BinaryGarbageIsReadLikeAnyShapeFile) {
+// Asked to be lenient, the tool reads any bytes as the editor loads them.
+TEST(ShapeInfo, BinaryGarbageIsReadLikeAnyShapeFileWhenLenient) {
   const fs::path dir = freshFolder("info-garbage");
   std::string bytes;
   uint32_t x = 12345;
@@ -125,7 +128,7 @@ TEST(ShapeInfo, BinaryGarbageIsReadLikeAnyShapeFile) {
   spit(dir / "garbage.bin", bytes);
   kestrum::Polygon expected;
   ASSERT_TRUE(kestrum::READPOLYGON(bytes, expected));
-  const auto run = runProgram(kTool, {"info", "--json", "garbage.bin"}, dir);
+  const auto run = runProgram(kTool, {"info", "--json", "--lenient", "garbage.bin"}, dir);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(parseJson(run.out)["files"].items.at(0)["vertices"].value, expected.vertexCount);
 }
@@ -334,6 +337,8 @@ TEST(ShapeExportSvg, ImportGivesBackTheSameSegments) {
 // ---------------------------------------------------------------------------
 // normalize
 
+// Any bytes, read leniently as the editor reads them, become the editor's
+// bytes; those are a shape file by the strict check, and stay as they are.
 TEST(ShapeNormalize, GivesTheEditorsBytesAndIsIdempotent) {
   // Binary bytes with a NUL inside: the length comes from the array.
   static const char binary[] = "\x01\xff,\x80garbage\0\r\n3d2,4D-1,-1,9";
@@ -355,14 +360,15 @@ TEST(ShapeNormalize, GivesTheEditorsBytesAndIsIdempotent) {
     ASSERT_TRUE(kestrum::READPOLYGON(input, shape));
     const std::string canonical = kestrum::WRITEPOLYGON(shape);
 
-    const auto once = runProgram(kTool, {"normalize", name}, dir);
+    const auto once = runProgram(kTool, {"normalize", "--lenient", name}, dir);
     ASSERT_EQ(once.status, 0) << once.err;
     EXPECT_EQ(once.out, canonical);
     spit(dir / "again.txt", once.out);
     const auto twice = runProgram(kTool, {"normalize", "again.txt"}, dir);
+    EXPECT_EQ(twice.status, 0) << twice.err;
     EXPECT_EQ(twice.out, once.out);
 
-    ASSERT_EQ(runProgram(kTool, {"normalize", "--in-place", name}, dir).status, 0);
+    ASSERT_EQ(runProgram(kTool, {"normalize", "--in-place", "--lenient", name}, dir).status, 0);
     EXPECT_EQ(slurp(dir / name), canonical);
   }
 }

@@ -6,8 +6,8 @@
 
 namespace vexlo_shape {
 
-void runExport(const std::string& file, const std::string& format, const std::string& output) {
-  const kestrum::Polygon shape = loadShape(file);
+void runExport(const std::string& file, const std::string& format, const std::string& output, Reading reading) {
+  const kestrum::Polygon shape = loadShape(file, reading);
   writeOutput(output, [&](OutputSink& out) {
     if (format == "svg") exportSvg(shape, out);
     else exportJson(shape, out);

@@ -5,12 +5,12 @@
 
 namespace vexlo_shape {
 
-void runInfo(const std::vector<std::string>& files, bool json) {
+void runInfo(const std::vector<std::string>& files, bool json, Reading reading) {
   // Every file is read before anything is printed, so an error leaves no
   // half-printed report; only the facts are kept, not the shapes.
   std::vector<ShapeInfo> facts;
   facts.reserve(files.size());
-  for (const std::string& name : files) facts.push_back(describeShape(loadShape(name)));
+  for (const std::string& name : files) facts.push_back(describeShape(loadShape(name, reading)));
   writeOutput("-", [&](OutputSink& out) {
     if (json) out.put("{\"files\": [\n");
     for (size_t i = 0; i < files.size(); ++i) {

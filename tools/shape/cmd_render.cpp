@@ -7,10 +7,10 @@
 
 namespace vexlo_shape {
 
-void runRender(const std::string& file, const std::string& output, const RenderOptions& options) {
+void runRender(const std::string& file, const std::string& output, const RenderOptions& options, Reading reading) {
   std::string png;
   {
-    kestrum::Polygon shape = loadShape(file);
+    kestrum::Polygon shape = loadShape(file, reading);
     const raster::Image image = renderShape(shape, options);
     if (image.pixels.empty()) throw ToolError(output, "not enough memory for the image", kExitFileError);
     std::string why;

@@ -1,20 +1,22 @@
 // The subcommands, each given its already parsed arguments. Each throws
-// ToolError for what it reports as an error; main prints it.
+// ToolError for what it reports as an error; main prints it. Those that read
+// shape files take how to read them (strict unless --lenient).
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "render_options.h"
+#include "shape_input.h"
 #include "svg_import.h"
 
 namespace vexlo_shape {
 
-void runInfo(const std::vector<std::string>& files, bool json);
-void runRender(const std::string& file, const std::string& output, const RenderOptions& options);
+void runInfo(const std::vector<std::string>& files, bool json, Reading reading);
+void runRender(const std::string& file, const std::string& output, const RenderOptions& options, Reading reading);
 // format: "svg" or "json".
-void runExport(const std::string& file, const std::string& format, const std::string& output);
-void runNormalize(const std::vector<std::string>& files, bool inPlace);
+void runExport(const std::string& file, const std::string& format, const std::string& output, Reading reading);
+void runNormalize(const std::vector<std::string>& files, bool inPlace, Reading reading);
 void runImport(const std::string& svgFile, const std::string& output, const SvgImportOptions& options);
 
 }  // namespace vexlo_shape

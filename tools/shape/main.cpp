@@ -36,11 +36,17 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", std::string(VEXLO_VERSION));
   app.require_subcommand(1);
 
+  // Shape files are checked strictly unless --lenient asks to read anything
+  // as the editor does; each subcommand that reads them takes the flag.
+  bool lenient = false;
+  const char* lenientHelp = "Read any bytes as the editor loads them, instead of refusing what is not a shape file";
+
   std::vector<std::string> infoFiles;
   bool infoJson = false;
   CLI::App* info = app.add_subcommand("info", "Vertex and stroke counts, closure, bounds, colours, pen-up count");
   info->add_option("FILE", infoFiles, "Shape files (- for standard input)")->required();
   info->add_flag("--json", infoJson, "One JSON document for all files");
+  info->add_flag("--lenient", lenient, lenientHelp);
 
   std::string renderFile, renderOut = "", sizeText, originText, backgroundText = "black";
   std::string scaleText, angleText = "0";
@@ -56,6 +62,7 @@ int main(int argc, char** argv) {
       render->add_option("--origin", originText, "Pixel of the shape's origin X,Y (default: the image's middle)");
   render->add_option("--background", backgroundText, "black, white or RRGGBB (default black)");
   render->add_flag("--markers", renderOptions.markers, "Red vertex markers, as the editor draws them");
+  render->add_flag("--lenient", lenient, lenientHelp);
   fit->excludes(scale);
   fit->excludes(origin);
 
@@ -64,12 +71,14 @@ int main(int argc, char** argv) {
   exporter->add_option("FILE", exportFile, "Shape file (- for standard input)")->required();
   exporter->add_option("--to", exportFormat, "svg or json")->required()->check(CLI::IsMember({"svg", "json"}));
   exporter->add_option("-o,--output", exportOut, "Output file (default - : standard output)");
+  exporter->add_flag("--lenient", lenient, lenientHelp);
 
   std::vector<std::string> normalizeFiles;
   bool inPlace = false;
   CLI::App* normalize = app.add_subcommand("normalize", "Write shape files in the bytes the editor saves");
   normalize->add_option("FILE", normalizeFiles, "Shape files (- for standard input)")->required();
   normalize->add_flag("--in-place", inPlace, "Replace each file safely instead of printing");
+  normalize->add_flag("--lenient", lenient, lenientHelp);
 
   std::string importFile, importOut, toleranceText, colourText;
   CLI::App* import = app.add_subcommand("import", "Make a shape file from an SVG document");
@@ -92,9 +101,10 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
 
+  const Reading reading = lenient ? Reading::lenient : Reading::strict;
   try {
     if (info->parsed()) {
-      runInfo(infoFiles, infoJson);
+      runInfo(infoFiles, infoJson, reading);
     } else if (render->parsed()) {
       if (!sizeText.empty()) parseSize(sizeText, renderOptions);
       if (!originText.empty()) parseOrigin(originText, renderOptions);
@@ -104,15 +114,15 @@ int main(int argc, char** argv) {
       }
       renderOptions.angleDegrees = parseFinite(angleText, "--angle");
       renderOptions.background = parseBackground(backgroundText);
-      runRender(renderFile, renderOut, renderOptions);
+      runRender(renderFile, renderOut, renderOptions, reading);
     } else if (exporter->parsed()) {
-      runExport(exportFile, exportFormat, exportOut);
+      runExport(exportFile, exportFormat, exportOut, reading);
     } else if (normalize->parsed()) {
       if (inPlace) {
         for (const std::string& name : normalizeFiles)
           if (name == "-") throw ToolError("-", "--in-place needs files, not standard input", kExitUsage);
       }
-      runNormalize(normalizeFiles, inPlace);
+      runNormalize(normalizeFiles, inPlace, reading);
     } else if (import->parsed()) {
       SvgImportOptions options;
       if (!toleranceText.empty()) {

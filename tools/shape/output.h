@@ -1,4 +1,6 @@
-// Writing the tool's outputs: standard output for "-", otherwise a file
+// Writing the tool's outputs: standard output for "-" (and for any name of
+// it, such as /dev/stdout), straight into an existing character device,
+// FIFO or socket (/dev/null, a pipe a program reads), and otherwise a file
 // replaced only once complete (kestrum::files::replaceFile), so a failed or
 // interrupted run never leaves half an output where a whole file stood.
 #pragma once

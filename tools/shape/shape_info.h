@@ -28,8 +28,10 @@ std::string infoText(const std::string& name, const ShapeInfo& info);
 // {"files": [...]}.
 std::string infoJsonObject(const std::string& name, const ShapeInfo& info);
 
-// A JSON string literal for text (quotes, backslashes and control bytes
-// escaped; other bytes passed through).
+// A JSON string literal for text, valid JSON for any bytes: quotes,
+// backslashes and control bytes escaped, UTF-8 passed through, and each
+// byte that is not part of well-formed UTF-8 (a file name may hold any
+// bytes) written as \ufffd, the replacement character.
 std::string jsonString(const std::string& text);
 
 }  // namespace vexlo_shape

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "file_replace.h"
+#include "kestrum/shape_file.h"
+#include "shape_file_items.h"
 #include "shape_file_text.h"
 #include "tool_error.h"
 
@@ -42,6 +44,11 @@ struct OpenInput {
   OpenInput& operator=(const OpenInput&) = delete;
 };
 
+[[noreturn]] void notAShapeFile(const std::string& name, const kestrum::ShapeTextCheck& check) {
+  throw ToolError(name, "not a shape file: byte " + std::to_string(check.offset) + ": " + check.problem,
+                  kExitFileError);
+}
+
 }  // namespace
 
 std::string readInput(const std::string& name) {
@@ -58,15 +65,35 @@ std::string readInput(const std::string& name) {
   return bytes;
 }
 
-kestrum::Polygon loadShape(const std::string& name) {
+void checkShapeFile(const std::string& name) {
+  if (name == "-") return;
+  const OpenInput input(name);
+  const int fd = input.fd;
+  kestrum::ShapeTextCheck check;
+  errno = 0;
+  if (!kestrum::CHECKSHAPESTREAM([fd](char* into, size_t most) { return kestrum::files::readSome(fd, into, most); },
+                                 check)) {
+    throw ToolError(name, errno != 0 ? std::strerror(errno) : "not enough memory", kExitFileError);
+  }
+  if (!check.valid) notAShapeFile(name, check);
+}
+
+kestrum::Polygon loadShape(const std::string& name, Reading reading) {
   const OpenInput input(name);
   const int fd = input.fd;
   const kestrum::shape_file::ByteSource source = [fd](char* into, size_t most) {
     return kestrum::files::readSome(fd, into, most);
   };
   std::vector<kestrum::Vertex> records;
-  switch (kestrum::shape_file::readRecords(source, input.size, records)) {
-    case kestrum::shape_file::ReadOutcome::read: break;
+  kestrum::ShapeTextCheck check;
+  errno = 0;
+  const kestrum::shape_file::ReadOutcome outcome =
+      reading == Reading::strict ? kestrum::shape_file::readCheckedRecords(source, input.size, records, check)
+                                 : kestrum::shape_file::readRecords(source, input.size, records);
+  switch (outcome) {
+    case kestrum::shape_file::ReadOutcome::read:
+      if (!check.valid) notAShapeFile(name, check);
+      break;
     case kestrum::shape_file::ReadOutcome::failed: throw ToolError(name, std::strerror(errno), kExitFileError);
     case kestrum::shape_file::ReadOutcome::noMemory:
       throw ToolError(name, "not enough memory for its vertices", kExitFileError);
