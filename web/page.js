@@ -1,7 +1,8 @@
 // Vexlo's page: the canvas at a whole-factor scale, the working folder in
-// the browser's storage (IndexedDB, through Emscripten's IDBFS), the file
-// panel (list, upload, download, drag and drop) and the notice shown when
-// the editor ends. The editor itself is vexlo.js / vexlo.wasm, the same
+// the browser's storage (IndexedDB, file by file, shared by the page's
+// tabs), the file panel (list, upload, download, drag and drop), the
+// question before a page with unsaved edits unloads, and the notice shown
+// when the editor ends. The editor itself is vexlo.js / vexlo.wasm, the same
 // editor as on the desktop, on the canvas device.
 'use strict';
 
@@ -9,7 +10,7 @@ const FOLDER = '/vexlo';
 const ICON_SHEETS = ['qzicons1.bmp', 'qzicons2.bmp'];
 const MAX_UPLOAD_BYTES = 32 * 1024 * 1024;
 const STORAGE_WAIT_MS = 4000;    // a storage that does not answer by then is taken as unavailable
-const SYNC_EVERY_MS = 300;       // how often the folder is checked for changes to store
+const SYNC_EVERY_MS = 300;       // how often the folder is checked for changes to list and store
 const RETRY_AFTER_MS = 5000;     // after a failed store
 
 const canvas = document.getElementById('screen');
@@ -41,33 +42,102 @@ function say(text) {
   messages.dataset.count = String(Number(messages.dataset.count || 0) + 1);
 }
 
-// ---- The working folder.
+// ---- The working folder. The editor's files live in memory (Emscripten's
+// MEMFS, under FOLDER); each one is also kept in IndexedDB as a record of its
+// own under its name, so it outlives the page and every tab of the page
+// shares it.
+//
+// Changes go to the database file by file. A file whose bytes changed is put
+// in a transaction of its own, so the database holds its old record or the
+// new one, whole. A file that left the folder is deleted, and only while its
+// record is still the one this tab stored or read: a tab never takes what it
+// lacks for a deletion. The editor's save writes a temporary copy beside the
+// file and renames it over the file within one step of the editor, before
+// the page runs again, so the page never sees, let alone stores, a temporary
+// name; those that older pages stored go at start.
+//
+// Files that other tabs stored come into this tab's memory when a tab says
+// it stored one (BroadcastChannel), when the tab is shown or focused, and
+// before a name typed at a prompt is used. A file this tab changed and has
+// not stored yet is never replaced.
+const DB_NAME = FOLDER;      // where earlier pages kept the folder (through IDBFS): their files load
+const DB_VERSION = 21;
+const DB_STORE = 'FILE_DATA';
+const DB_KEY_PREFIX = FOLDER + '/';
+// The temporary copies a save makes beside a file: ".NAME.TAG.tmp", and
+// ".NAME.TAG.old" for the copy of the old bytes; TAG in base 36.
+const TEMPORARY_NAME = /^\..+\.[0-9a-z]{1,13}\.(tmp|old)$/;
+const LOAD_WAIT_MS = 30000;  // reading the stored files at start
+
 const storage = {
-  available: true,   // IndexedDB answered when the page started
-  syncing: false,
-  storedSignature: '',  // the folder as last stored
-  listedSignature: '',  // the folder as last listed
+  db: null,             // the open database; null when the browser keeps no files
+  available: true,      // false once the database could not be opened, or was closed
+  known: new Map(),     // name -> { sig, stamp }: the file in memory when this tab last stored or read it,
+                        // and the stamp of that record
+  stamp: 0,             // the last stamp this tab gave a record
+  busy: new Set(),      // names with a store or deletion under way
+  failed: new Set(),    // names whose last store or deletion failed
   retryAt: 0,
+  refreshing: null,     // the refresh under way (a promise)
+  refreshAgain: false,
+  listed: '',           // the panel's list as last built
+  storeSoon: false,
 };
+const folderChannel = typeof BroadcastChannel === 'function' ? new BroadcastChannel('vexlo-folder') : null;
+
+// Files of the folder in memory, by name. sig changes with every write and
+// rename onto the name (the node, its size and its time of change).
+function memoryFile(name) {
+  let info;
+  try {
+    info = FS.stat(FOLDER + '/' + name);
+  } catch (e) {
+    return null;
+  }
+  if (!FS.isFile(info.mode)) return null;
+  return { name, size: info.size, mode: info.mode, sig: `${info.ino}:${info.size}:${+info.mtime}` };
+}
 
 function folderFiles() {
   const files = [];
   for (const name of FS.readdir(FOLDER)) {
     if (name === '.' || name === '..') continue;
-    const info = FS.stat(FOLDER + '/' + name);
-    if (FS.isFile(info.mode)) files.push({ name, size: info.size, mtime: +info.mtime });
+    const file = memoryFile(name);
+    if (file) files.push(file);
   }
-  return files.sort((a, b) => a.name.localeCompare(b.name));
+  return files.sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
 }
 
-function folderSignature() {
-  return folderFiles().map((f) => `${f.name}\u0000${f.size}\u0000${f.mtime}`).join('\u0001');
+// Names that go to the database: not the icon sheets (they come with the
+// page) nor a save's temporary copies.
+function storable(name) {
+  return !ICON_SHEETS.includes(name) && !TEMPORARY_NAME.test(name);
 }
 
-function setStatus(text, problem) {
+function isStored(file) {
+  const known = storage.known.get(file.name);
+  return !!storage.db && !!known && known.sig === file.sig;
+}
+
+function setStatus(text, state) {
   storageStatus.textContent = text;
-  storageStatus.classList.toggle('problem', !!problem);
-  storageStatus.dataset.state = problem ? 'problem' : (storage.syncing ? 'storing' : 'stored');
+  storageStatus.classList.toggle('problem', state === 'problem');
+  storageStatus.dataset.state = state;
+}
+
+function updateStatus() {
+  storageStatus.dataset.stored = Array.from(storage.known.keys()).sort().join('/');
+  if (!storage.available) {
+    setStatus('This browser keeps no files for this page (private window, or storage turned off): files ' +
+              'last until the page is closed. Download what you want to keep.', 'problem');
+  } else if (storage.failed.size > 0) {
+    setStatus('Could not store the files in this browser (its storage may be full): they stay here until ' +
+              'the page is closed. Download what you want to keep.', 'problem');
+  } else if (storage.busy.size > 0) {
+    setStatus('Storing files in this browser…', 'storing');
+  } else {
+    setStatus('All files are stored in this browser.', 'stored');
+  }
 }
 
 function formatSize(bytes) {
@@ -94,17 +164,22 @@ function download(name) {
   setTimeout(() => URL.revokeObjectURL(url), 60000);
 }
 
-// The icon sheets come with the page and are written at every start; the
-// list shows the user's own files.
-function listFiles() {
-  const files = folderFiles().filter((f) => !ICON_SHEETS.includes(f.name));
-  fileList.replaceChildren(...files.map((f) => {
+// The panel lists every file the editor has, stored or not, each with its
+// Download button; the icon sheets, written at every start, are left out.
+function listFiles(files = folderFiles()) {
+  const shown = files.filter((f) => !ICON_SHEETS.includes(f.name));
+  const kept = shown.map((f) => isStored(f));
+  const listing = shown.map((f, i) => `${f.name}\u0000${f.size}\u0000${kept[i]}`).join('\u0001');
+  if (listing === storage.listed) return;
+  storage.listed = listing;
+  fileList.replaceChildren(...shown.map((f, i) => {
     const item = document.createElement('li');
     item.dataset.name = f.name;
+    item.dataset.stored = kept[i] ? 'yes' : 'no';
     const name = document.createElement('span');
     name.className = 'name';
     name.textContent = f.name;
-    name.title = f.name;
+    name.title = kept[i] ? f.name : f.name + ' (only in this page until it is stored)';
     const size = document.createElement('span');
     size.className = 'size';
     size.textContent = formatSize(f.size);
@@ -119,37 +194,302 @@ function listFiles() {
     item.append(name, size, button);
     return item;
   }));
-  emptyFolder.hidden = files.length > 0;
-  storage.listedSignature = folderSignature();
+  emptyFolder.hidden = shown.length > 0;
 }
 
-// Stores the folder in IndexedDB when it changed since the last store.
-function storeIfChanged(force) {
-  if (!storage.available || storage.syncing) return;
-  const signature = folderSignature();
-  if (signature !== storage.listedSignature) listFiles();
-  if (!force && (signature === storage.storedSignature || performance.now() < storage.retryAt)) return;
-  storage.syncing = true;
-  setStatus('Storing files in this browser…');
-  FS.syncfs(false, (error) => {
-    storage.syncing = false;
-    if (error) {
-      storage.retryAt = performance.now() + RETRY_AFTER_MS;
-      setStatus('Could not store the files in this browser (its storage may be full): they stay here until ' +
-                'the page is closed. Download what you want to keep.', true);
-      return;
-    }
-    storage.storedSignature = signature;
-    storageStatus.dataset.stored = folderFiles().map((f) => f.name).join('/');
-    setStatus('All files are stored in this browser.');
+// ---- IndexedDB.
+function requestResult(request) {
+  return new Promise((resolve, reject) => {
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = () => reject(request.error || new Error('request failed'));
   });
+}
+
+function transactionDone(transaction) {
+  return new Promise((resolve, reject) => {
+    transaction.oncomplete = () => resolve();
+    transaction.onerror = () => reject(transaction.error || new Error('transaction failed'));
+    transaction.onabort = () => reject(transaction.error || new Error('transaction aborted'));
+  });
+}
+
+// The promise's outcome, or a rejection once ms have passed without one.
+function within(promise, ms) {
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error('no answer')), ms);
+    promise.then((value) => {
+      clearTimeout(timer);
+      resolve(value);
+    }, (error) => {
+      clearTimeout(timer);
+      reject(error);
+    });
+  });
+}
+
+function nameOfKey(key) {
+  if (typeof key !== 'string' || !key.startsWith(DB_KEY_PREFIX)) return null;
+  const name = key.slice(DB_KEY_PREFIX.length);
+  return name.length > 0 && !name.includes('/') ? name : null;
+}
+
+function openDatabase() {
+  return new Promise((resolve, reject) => {
+    const request = indexedDB.open(DB_NAME, DB_VERSION);
+    request.onupgradeneeded = () => {
+      const db = request.result;
+      const store = db.objectStoreNames.contains(DB_STORE) ? request.transaction.objectStore(DB_STORE)
+                                                            : db.createObjectStore(DB_STORE);
+      if (!store.indexNames.contains('timestamp')) store.createIndex('timestamp', 'timestamp', { unique: false });
+    };
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = () => reject(request.error || new Error('no database'));
+  });
+}
+
+// Storage ends for this page (a newer page changes the database, or the
+// browser closes it): files stay in memory, listed, with their Download.
+function loseDatabase() {
+  if (storage.db) storage.db.close();
+  storage.db = null;
+  storage.available = false;
+  updateStatus();
+  listFiles();
+}
+
+// Temporary copies that older pages stored, and the icon sheets they stored
+// with the user's files, leave the database.
+async function clearLeftovers(db) {
+  const transaction = db.transaction(DB_STORE, 'readwrite');
+  const store = transaction.objectStore(DB_STORE);
+  const request = store.openKeyCursor();
+  request.onsuccess = () => {
+    const cursor = request.result;
+    if (!cursor) return;
+    const name = nameOfKey(cursor.primaryKey);
+    if (name !== null && !storable(name)) store.delete(cursor.primaryKey);
+    cursor.continue();
+  };
+  await transactionDone(transaction);
+}
+
+// Puts a record another tab stored into memory, unless this tab changed or
+// removed the file and has not stored that yet. True when memory changed.
+function takeRecord(name, record) {
+  if (!record || typeof record !== 'object' || !ArrayBuffer.isView(record.contents) && !(record.contents instanceof ArrayBuffer)) {
+    return false;
+  }
+  if (typeof record.mode === 'number' && !FS.isFile(record.mode)) return false;
+  const stamp = +record.timestamp;
+  const known = storage.known.get(name);
+  const file = memoryFile(name);
+  if (file ? !known || known.sig !== file.sig : !!known) return false;
+  if (file && known.stamp === stamp) return false;
+  const contents = record.contents instanceof ArrayBuffer ? new Uint8Array(record.contents)
+    : new Uint8Array(record.contents.buffer, record.contents.byteOffset, record.contents.byteLength);
+  try {
+    FS.writeFile(FOLDER + '/' + name, contents);
+  } catch (e) {
+    return false;  // no memory for it now; a later refresh tries again
+  }
+  storage.known.set(name, { sig: memoryFile(name).sig, stamp });
+  return true;
+}
+
+// Brings memory up to date with the database: records that are new or
+// changed since this tab last saw them, and files that other tabs deleted.
+async function readStoredChanges(db) {
+  // What this tab knew as the listing began: a file it stored or read since
+  // may be missing from the listing without having been deleted.
+  const before = new Map(storage.known);
+  // The stamp of every record, without its bytes.
+  const stamps = new Map();
+  const listing = db.transaction(DB_STORE, 'readonly');
+  const cursorRequest = listing.objectStore(DB_STORE).index('timestamp').openKeyCursor();
+  cursorRequest.onsuccess = () => {
+    const cursor = cursorRequest.result;
+    if (!cursor) return;
+    const name = nameOfKey(cursor.primaryKey);
+    if (name !== null && storable(name)) stamps.set(name, +cursor.key);
+    cursor.continue();
+  };
+  await transactionDone(listing);
+
+  let changed = false;
+  const wanted = [];
+  for (const [name, stamp] of stamps) {
+    const known = storage.known.get(name);
+    const file = memoryFile(name);
+    if (file ? known && known.sig === file.sig && known.stamp !== stamp : !known) wanted.push(name);
+  }
+  for (const [name, known] of Array.from(storage.known)) {
+    if (stamps.has(name) || storage.busy.has(name) || before.get(name) !== known) continue;
+    const file = memoryFile(name);
+    if (!file || file.sig !== known.sig) continue;  // this tab's own change, stored soon
+    try {
+      FS.unlink(FOLDER + '/' + name);
+    } catch (e) {
+      continue;
+    }
+    storage.known.delete(name);
+    changed = true;
+  }
+  if (wanted.length > 0) {
+    const reading = db.transaction(DB_STORE, 'readonly');
+    const store = reading.objectStore(DB_STORE);
+    for (const name of wanted) {
+      const request = store.get(DB_KEY_PREFIX + name);
+      request.onsuccess = () => {
+        if (takeRecord(name, request.result)) changed = true;
+      };
+    }
+    await transactionDone(reading);
+  }
+  if (changed) {
+    listFiles();
+    updateStatus();
+  }
+}
+
+// One refresh at a time; asked for while one runs, it runs once more after.
+// Resolves when memory is up to date (or the database did not answer).
+function refreshFolder() {
+  if (!storage.db) return Promise.resolve();
+  if (storage.refreshing) {
+    storage.refreshAgain = true;
+    return storage.refreshing;
+  }
+  storage.refreshing = (async () => {
+    do {
+      storage.refreshAgain = false;
+      try {
+        await readStoredChanges(storage.db);
+      } catch (e) {
+        break;  // memory stays as it is; the next refresh tries again
+      }
+    } while (storage.refreshAgain && storage.db);
+  })().finally(() => {
+    storage.refreshing = null;
+  });
+  return storage.refreshing;
+}
+
+function tellOtherTabs(name) {
+  if (folderChannel) folderChannel.postMessage({ changed: name });
+}
+
+// Puts the file's bytes under its name in one transaction.
+function storeFile(file) {
+  let contents;
+  try {
+    contents = FS.readFile(FOLDER + '/' + file.name);
+  } catch (e) {
+    return;
+  }
+  storage.stamp = Math.max(Date.now(), storage.stamp + 1);
+  const stamp = storage.stamp;
+  storage.busy.add(file.name);
+  let done = false;
+  const finish = (ok) => {
+    if (done) return;
+    done = true;
+    storage.busy.delete(file.name);
+    if (ok) {
+      storage.known.set(file.name, { sig: file.sig, stamp });
+      storage.failed.delete(file.name);
+      tellOtherTabs(file.name);
+      scheduleStore();  // changed again meanwhile?
+    } else {
+      storage.failed.add(file.name);
+      storage.retryAt = performance.now() + RETRY_AFTER_MS;
+    }
+    updateStatus();
+    listFiles();
+  };
+  try {
+    const transaction = storage.db.transaction(DB_STORE, 'readwrite');
+    transaction.objectStore(DB_STORE).put({ timestamp: stamp, mode: file.mode, contents }, DB_KEY_PREFIX + file.name);
+    transactionDone(transaction).then(() => finish(true), () => finish(false));
+  } catch (e) {
+    finish(false);
+  }
+  updateStatus();
+}
+
+// Deletes the file's record, if it is still the one this tab knows: a record
+// another tab stored since stays, and comes back into memory.
+function deleteRecord(name, known) {
+  storage.busy.add(name);
+  let done = false;
+  const finish = (ok) => {
+    if (done) return;
+    done = true;
+    storage.busy.delete(name);
+    if (ok) {
+      if (storage.known.get(name) === known) storage.known.delete(name);
+      storage.failed.delete(name);
+      tellOtherTabs(name);
+    } else {
+      storage.failed.add(name);
+      storage.retryAt = performance.now() + RETRY_AFTER_MS;
+    }
+    updateStatus();
+  };
+  try {
+    const transaction = storage.db.transaction(DB_STORE, 'readwrite');
+    const store = transaction.objectStore(DB_STORE);
+    const request = store.get(DB_KEY_PREFIX + name);
+    request.onsuccess = () => {
+      if (request.result && +request.result.timestamp === known.stamp) store.delete(DB_KEY_PREFIX + name);
+    };
+    transactionDone(transaction).then(() => finish(true), () => finish(false));
+  } catch (e) {
+    finish(false);
+  }
+  updateStatus();
+}
+
+// Lists the folder, and stores what changed in it since this tab last stored
+// or read each file.
+function storeChanges() {
+  if (typeof FS === 'undefined' || !FS.analyzePath(FOLDER).exists) return;
+  const files = folderFiles();
+  listFiles(files);
+  if (!storage.db) return;
+  const retrying = performance.now() >= storage.retryAt;
+  const present = new Set();
+  for (const file of files) {
+    present.add(file.name);
+    if (!storable(file.name) || storage.busy.has(file.name)) continue;
+    const known = storage.known.get(file.name);
+    if (known && known.sig === file.sig) continue;
+    if (storage.failed.has(file.name) && !retrying) continue;
+    storeFile(file);
+  }
+  for (const [name, known] of Array.from(storage.known)) {
+    if (present.has(name) || storage.busy.has(name)) continue;
+    if (storage.failed.has(name) && !retrying) continue;
+    deleteRecord(name, known);
+  }
+}
+
+// A store at the page's next turn: the editor has just closed or renamed a
+// file.
+function scheduleStore() {
+  if (storage.storeSoon) return;
+  storage.storeSoon = true;
+  setTimeout(() => {
+    storage.storeSoon = false;
+    storeChanges();
+  }, 0);
 }
 
 // Names typed at the editor's prompts stay inside the folder: a file opened,
 // renamed or removed elsewhere (such as "../name") would live only in memory
 // and be lost with the page, so the attempt fails as a file the system
 // refuses does, and the editor says it could not save or finds no file.
-// /tmp stays open for the temporary copies of a careful save.
+// /tmp stays open for the temporary copies of a careful save. A file closed
+// after writing, renamed or removed is stored at the page's next turn.
 function keepFilesInFolder() {
   const inside = (path) => {
     const full = PATH.normalize(path.startsWith('/') ? path : FS.cwd() + '/' + path);
@@ -157,81 +497,114 @@ function keepFilesInFolder() {
   };
   const EACCES = 2;  // Emscripten's number for "permission denied"
   const refuse = () => { throw new FS.ErrnoError(EACCES); };
-  const { open, rename, unlink } = FS;
+  const { open, close, rename, unlink } = FS;
   FS.open = function (path, ...rest) {
     if (typeof path === 'string' && !inside(path)) refuse();
     return open.call(FS, path, ...rest);
   };
+  FS.close = function (stream, ...rest) {
+    const wrote = stream && (stream.flags & 3) !== 0;  // O_WRONLY or O_RDWR
+    try {
+      return close.call(FS, stream, ...rest);
+    } finally {
+      if (wrote) scheduleStore();
+    }
+  };
   FS.rename = function (from, to) {
     if (!inside(from) || !inside(to)) refuse();
-    return rename.call(FS, from, to);
+    const result = rename.call(FS, from, to);
+    scheduleStore();
+    return result;
   };
   FS.unlink = function (path) {
     if (!inside(path)) refuse();
-    return unlink.call(FS, path);
+    const result = unlink.call(FS, path);
+    scheduleStore();
+    return result;
   };
 }
 
+// Opens the database, clears what older pages left, and reads the stored
+// files into memory before the editor starts. Without a database the editor
+// starts all the same, on a folder that lasts as long as the page.
 function mountFolder() {
   keepFilesInFolder();
   FS.mkdir(FOLDER);
-  FS.mount(IDBFS, {}, FOLDER);
   FS.chdir(FOLDER);
   addRunDependency('vexlo-folder');
-  let finished = false;
-  const finish = async (error) => {
-    if (finished) return;
-    finished = true;
+  (async () => {
+    let opened = null;
+    let gaveUp = false;
+    try {
+      const opening = openDatabase();
+      opening.then((db) => { if (gaveUp) db.close(); }, () => {});
+      opened = await within(opening, STORAGE_WAIT_MS);
+      storage.db = opened;
+      await within(clearLeftovers(opened), LOAD_WAIT_MS);
+      await within(readStoredChanges(opened), LOAD_WAIT_MS);
+      opened.onversionchange = loseDatabase;
+      opened.onclose = loseDatabase;
+    } catch (e) {
+      gaveUp = true;
+      if (opened) opened.close();
+      storage.db = null;
+      storage.available = false;
+    }
     try {
       await sheetsLoaded;
     } catch (e) {
       return;  // the notice says so; the editor does not start
     }
-    if (error) {
-      storage.available = false;
-      setStatus('This browser keeps no files for this page (private window, or storage turned off): files ' +
-                'last until the page is closed. Download what you want to keep.', true);
-    }
     for (const [name, bytes] of iconSheets) FS.writeFile(FOLDER + '/' + name, bytes);
-    listFiles();
-    if (!error) {
-      storage.storedSignature = '';
-      storeIfChanged(true);
-    }
+    updateStatus();
+    storeChanges();
     removeRunDependency('vexlo-folder');
-  };
-  setTimeout(() => finish(new Error('no answer')), STORAGE_WAIT_MS);
-  try {
-    FS.syncfs(true, finish);
-  } catch (e) {
-    finish(e);
-  }
+  })();
 }
+
+if (folderChannel) folderChannel.onmessage = () => refreshFolder();
+window.addEventListener('focus', () => refreshFolder());
+document.addEventListener('visibilitychange', () => {
+  if (document.visibilityState === 'visible') refreshFolder();
+});
 
 // ---- Uploads.
 
 // Why a name cannot be stored, or '' when it can. Names must be typable at
-// the editor's prompts: printable ASCII, no path, not hidden.
+// the editor's prompts: printable ASCII, no path. A leading dot is a plain
+// name; only the shape of a save's temporary copies is kept for them, since
+// those are never stored and are cleared at start.
 function nameProblem(name) {
   if (name.length === 0) return 'A file without a name cannot be stored.';
   if (name.length > 255) return `${name.slice(0, 40)}…: the name is too long (at most 255 characters).`;
   if (/[\/\\]/.test(name)) return `${name}: a name cannot hold / or \\.`;
-  if (name === '.' || name === '..' || name.startsWith('.')) return `${name}: a name cannot start with a dot.`;
+  if (name === '.' || name === '..') return `${name} names a folder, not a file.`;
   if (!/^[\x20-\x7e]+$/.test(name)) return `${name}: only letters, digits and plain ASCII signs can be typed at the editor's prompts.`;
   if (name.includes('"') || name.startsWith(' ')) return `${name}: a name cannot hold " or start with a blank.`;
   if (ICON_SHEETS.includes(name)) return `${name} is the name of one of the editor's icon sheets.`;
+  if (TEMPORARY_NAME.test(name)) {
+    return `${name}: names of the form .NAME.TAG.tmp and .NAME.TAG.old are kept for the temporary copies a save makes.`;
+  }
   return '';
 }
 
-// 'bitmap', 'shape' or '' for what the editor would not read.
-function kindOf(bytes) {
-  if (bytes.length >= 2 && bytes[0] === 0x42 && bytes[1] === 0x4d) return 'bitmap';
-  for (const b of bytes) {
-    const plain = (b >= 0x30 && b <= 0x39) || b === 0x2b || b === 0x2d || b === 0x2e || b === 0x65 || b === 0x45 ||
-                  b === 0x20 || b === 0x09 || b === 0x0d || b === 0x0a;
-    if (!plain) return '';
+// What the editor makes of the bytes, by the checks its own F3 and F7 apply
+// (web/upload_check.cpp, in the editor's WebAssembly): { kind: 'shape' or
+// 'bitmap' }, or { problem } saying why the editor could not use them.
+// The function is called straight, not through ccall: this Emscripten's
+// ccall answers with a promise whenever the editor is paused in one of its
+// waits, as it nearly always is.
+function checkUpload(bytes) {
+  const buffer = Module._vexlo_upload_buffer(bytes.length);
+  if (!buffer) return { problem: 'there is not enough memory to check it' };
+  try {
+    Module.HEAPU8.set(bytes, buffer);
+    const verdict = Module.UTF8ToString(Module._vexlo_check_upload(buffer, bytes.length));
+    if (verdict === 'shape' || verdict === 'bitmap') return { kind: verdict };
+    return { problem: verdict };
+  } finally {
+    Module._vexlo_upload_release(buffer);
   }
-  return 'shape';
 }
 
 function fileExists(name) {
@@ -262,8 +635,15 @@ async function upload(files, open) {
       say(`${file.name} could not be read (a folder?). Not stored.`);
       continue;
     }
-    if (!kindOf(bytes)) {
-      say(`${file.name} is neither a shape file nor a BMP picture. Not stored.`);
+    let verdict;
+    try {
+      await editorLoaded;
+      verdict = checkUpload(bytes);
+    } catch (e) {
+      verdict = { problem: 'the editor that checks files is not running' };
+    }
+    if (verdict.problem) {
+      say(`${file.name} is not stored: ${verdict.problem}.`);
       continue;
     }
     if (fileExists(file.name) && !window.confirm(`Replace ${file.name} in the folder?`)) continue;
@@ -276,8 +656,7 @@ async function upload(files, open) {
     say(`${file.name} stored.`);
     if (open && Module.vexloRunning) Module.vexloDrops.push(file.name);
   }
-  listFiles();
-  storeIfChanged(false);
+  storeChanges();
   if (Module.vexloRunning) canvas.focus();
 }
 
@@ -309,7 +688,7 @@ function showEnd(text) {
   document.title = 'Vexlo';
   Module.vexloRunning = false;
   document.getElementById('restart').focus();
-  storeIfChanged(true);
+  storeChanges();
 }
 document.getElementById('restart').addEventListener('click', () => window.location.reload());
 
@@ -329,7 +708,17 @@ var Module = {
   },
   onRuntimeInitialized() {
     Module.vexloRunning = true;
+    editorLoadedNow();
     canvas.focus();
+  },
+  // The canvas device asks before it hands over the Enter that ends a
+  // prompt's line: the name typed may be that of a file another tab has just
+  // stored, so the folder is brought up to date first. True when it will call
+  // done once that is finished.
+  vexloLineEnding(done) {
+    if (!storage.db) return false;
+    within(refreshFolder(), STORAGE_WAIT_MS).catch(() => {}).then(done);
+    return true;
   },
   // Frames shown so far, and when the first one was: for the tests and the
   // start-up figure.
@@ -345,10 +734,23 @@ var Module = {
   },
 };
 
+let editorLoadedNow;
+const editorLoaded = new Promise((resolve) => { editorLoadedNow = resolve; });
+
 setInterval(() => {
-  if (storage.available && typeof FS !== 'undefined' && Module.calledRun) storeIfChanged(false);
+  if (Module.calledRun) storeChanges();
 }, SYNC_EVERY_MS);
-window.addEventListener('pagehide', () => storeIfChanged(true));
+window.addEventListener('pagehide', () => storeChanges());
+// Closing or reloading the page would lose the edits the title marks (" *")
+// as unsaved: the browser asks first. Saved files are stored as they are
+// written, and need no question.
+window.addEventListener('beforeunload', (event) => {
+  storeChanges();
+  if (Module.vexloRunning && document.title.endsWith(' *')) {
+    event.preventDefault();
+    event.returnValue = '';
+  }
+});
 
 // The icon sheets and the editor load side by side; the editor starts once
 // the sheets are in its folder (mountFolder).

@@ -45,6 +45,7 @@ mergeInto(LibraryManager.library, {
     x: -1,
     y: -1,
     line: null,     // keys of the line being read, or null outside readLine
+    lineEnd: 0,     // its Enter: 0 not reached yet, 1 held for the page, 2 free to go
     wake: null,     // resumes a wait for input
     drops: [],
     listeners: [],
@@ -262,14 +263,34 @@ mergeInto(LibraryManager.library, {
   vexlo_canvas_start_line__deps: ['$VexloCanvas'],
   vexlo_canvas_start_line: function() {
     VexloCanvas.line = [];
+    VexloCanvas.lineEnd = 0;
   },
 
   // The next key of the line: a character code, -2 Backspace, -3 Enter (which
   // ends the line), -1 when none is waiting.
+  //
+  // The Enter waits while the page gets ready for the line's use:
+  // Module.vexloLineEnding(done), when the page has it, returns true to hold
+  // the Enter until it calls done (the page brings its folder up to date, so
+  // a name typed is found as other tabs stored it).
   vexlo_canvas_take_line_key__deps: ['$VexloCanvas'],
   vexlo_canvas_take_line_key: function() {
-    const line = VexloCanvas.line;
+    const C = VexloCanvas;
+    const line = C.line;
     if (line === null || line.length === 0) return -1;
+    if (line[0] === -3 && C.lineEnd !== 2) {
+      if (C.lineEnd === 0) {
+        C.lineEnd = 1;
+        const ending = Module['vexloLineEnding'];
+        const done = () => {
+          if (C.line !== line) return;
+          C.lineEnd = 2;
+          C.wakeUp();
+        };
+        if (!ending || !ending(done)) C.lineEnd = 2;
+      }
+      if (C.lineEnd === 1) return -1;
+    }
     const key = line.shift();
     if (key === -3) VexloCanvas.line = null;
     return key;

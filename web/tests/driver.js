@@ -25,6 +25,14 @@ function launchChromium() {
   });
 }
 
+// The page's script errors are collected in page.problems.
+function watched(page) {
+  const problems = [];
+  page.on('pageerror', (error) => problems.push(error.message));
+  page.problems = problems;
+  return page;
+}
+
 async function startBrowser() {
   const server = await serve(webDir, 0);
   const browser = await launchChromium();
@@ -34,11 +42,12 @@ async function startBrowser() {
     url,
     async newPage(viewport = { width: 1000, height: 600 }) {
       const context = await browser.newContext({ viewport, acceptDownloads: true });
-      const page = await context.newPage();
-      const problems = [];
-      page.on('pageerror', (error) => problems.push(error.message));
-      page.problems = problems;
-      return page;
+      return watched(await context.newPage());
+    },
+    // Another tab beside page: the same browser profile, so the same
+    // storage.
+    async newTab(page) {
+      return watched(await page.context().newPage());
     },
     async close() {
       await browser.close();

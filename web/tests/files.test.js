@@ -1,5 +1,6 @@
 // The file panel and the browser's storage: what uploads store and what they
-// refuse (with a message, storing nothing), a file dropped on the editor is
+// refuse (with a message saying why, storing nothing: exactly the files the
+// editor could not read as a shape or a backdrop), a file dropped on the editor is
 // opened as it would be on the desktop, and a storage that is unavailable or
 // full costs no file and no hang.
 'use strict';
@@ -29,6 +30,25 @@ function bitmap(width, height, rgb) {
       b[p + 1] = (rgb >> 8) & 0xff;
       b[p + 2] = rgb >> 16;
     }
+  return b;
+}
+
+// An 8-bit bitmap whose header names a palette of two colours, with every
+// pixel the index 7: its headers pass, its pixels cannot be read.
+function paletteBeyondItsColours(width, height) {
+  const rowBytes = Math.ceil(width / 4) * 4;
+  const b = Buffer.alloc(54 + 2 * 4 + rowBytes * height);
+  b.write('BM', 0, 'latin1');
+  b.writeUInt32LE(b.length, 2);
+  b.writeUInt32LE(54 + 8, 10);
+  b.writeUInt32LE(40, 14);
+  b.writeInt32LE(width, 18);
+  b.writeInt32LE(height, 22);
+  b.writeUInt16LE(1, 26);
+  b.writeUInt16LE(8, 28);
+  b.writeUInt32LE(rowBytes * height, 34);
+  b.writeUInt32LE(2, 46);
+  b.fill(7, 54 + 8);
   return b;
 }
 
@@ -65,8 +85,19 @@ test('uploads store shape files and bitmaps, and refuse the rest with a message'
       // name, bytes, stored, what the message says
       ['square.txt', square, true, /square\.txt stored/],
       ['blue.bmp', bitmap(4, 2, 0x3366cc), true, /blue\.bmp stored/],
-      ['notes.txt', Buffer.from('a shopping list\n'), false, /neither a shape file nor a BMP picture/],
-      ['.hidden.txt', square, false, /cannot start with a dot/],
+      // One vertex a line, its numbers between commas, as the shape file
+      // reader takes them.
+      ['row.txt', Buffer.from('10,20,4294901760,0\r\n-5,7.5,4294901760,0\r\n'), true, /row\.txt stored/],
+      ['notes.txt', Buffer.from('a shopping list\n'), false, /notes\.txt is not stored: .*at byte 0, "a" is not a number/],
+      ['word.txt', Buffer.from('10\r\n20\r\nred\r\n 0\r\n'), false, /at byte 8, "red" is not a number/],
+      ['three.txt', Buffer.from('1,2,3\r\n'), false, /at byte 0, incomplete last record/],
+      ['fake.bmp', Buffer.from('BM is how this letter starts\n'), false, /fake\.bmp is not stored: it starts as a BMP picture, but/],
+      ['wide.bmp', (() => { const b = bitmap(4, 2, 0); b.writeInt32LE(20000, 18); return b; })(), false,
+       /20000 x 2 pixels\) is outside 1 to 16384/],
+      ['short.bmp', bitmap(4, 2, 0).subarray(0, 60), false, /headers promise more pixels/],
+      ['palette.bmp', paletteBeyondItsColours(4, 2), false, /its pixel data cannot be read/],
+      ['.hidden.txt', square, true, /\.hidden\.txt stored/],
+      ['.square.txt.k3j2h1.tmp', square, false, /kept for the temporary copies a save makes/],
       ['gr\u00fc\u00dfe.txt', square, false, /plain ASCII/],
       ['say "hi".txt', square, false, /cannot hold "/],
       ['qzicons1.bmp', bitmap(2, 2, 0), false, /icon sheets/],
@@ -89,7 +120,7 @@ test('uploads store shape files and bitmaps, and refuse the rest with a message'
     await page.waitForFunction((n) => Number(document.getElementById('messages').dataset.count || 0) > n, said,
                                { timeout: d.BOUND_MS });
     assert.match(await page.textContent('#messages li'), /huge\.txt is 33\.0 MB: files up to 32\.0 MB/);
-    assert.deepStrictEqual(await listedNames(page), ['blue.bmp', 'square.txt']);
+    assert.deepStrictEqual(await listedNames(page), ['.hidden.txt', 'blue.bmp', 'row.txt', 'square.txt']);
     // The editor is untouched and still running.
     assert.strictEqual(await page.title(), 'Vexlo');
     const frames = await d.frameCount(page);
