@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "export_json.h"
@@ -71,6 +72,25 @@ TEST(RenderOptionValues, OriginBackgroundAndColour) {
     SCOPED_TRACE(bad);
     EXPECT_THROW(parseBackground(bad), ToolError);
   }
+}
+
+TEST(ShapeFacts, JsonStringsOfAnyBytes) {
+  // Well-formed UTF-8 passes through; each byte of a malformed sequence
+  // (overlong, surrogate, above U+10FFFF, cut short, a stray continuation)
+  // becomes one replacement character, and what follows it is read anew.
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain \"q\" \\ \x01\x7f", "\"plain \\\"q\\\" \\\\ \\u0001\x7f\""},
+      {"\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xf4\x8f\xbf\xbf", "\"\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xf4\x8f\xbf\xbf\""},
+      {"\xff", "\"\\ufffd\""},
+      {"\xc0\x80", "\"\\ufffd\\ufffd\""},
+      {"\xe0\x9f\xbf", "\"\\ufffd\\ufffd\\ufffd\""},
+      {"\xed\xa0\x80", "\"\\ufffd\\ufffd\\ufffd\""},
+      {"\xf4\x90\x80\x80", "\"\\ufffd\\ufffd\\ufffd\\ufffd\""},
+      {"a\xe2\x82", "\"a\\ufffd\\ufffd\""},
+      {"\x80\xc3\xa9", "\"\\ufffd\xc3\xa9\""},
+      {"\xe2\x82" "a", "\"\\ufffd\\ufffda\""},
+  };
+  for (const auto& [text, json] : cases) EXPECT_EQ(jsonString(text), json);
 }
 
 TEST(ShapeFacts, StrokesClosureAndColoursOfALongShape) {
