@@ -279,6 +279,39 @@ uint32_t toWord(const Item& item) {
   return negative ? 0u - word : word;
 }
 
+// toDouble and toWord, and whether the whole item is the number. Most items
+// are plain decimals that std::from_chars or a digit loop take whole, as in
+// the reader's own fast paths; the rest go the long way.
+double toDoubleWhole(const Item& item, bool& whole) {
+  const char* p = item.begin;
+  const char* digits = p < item.end && *p == '-' ? p + 1 : p;
+  if (digits < item.end && isDigit(*digits) && !(item.marks & kExponentD)) {
+    double value;
+    const std::from_chars_result r = std::from_chars(p, item.end, value, std::chars_format::general);
+    if (r.ec == std::errc() && r.ptr == item.end) {
+      whole = true;
+      return value;
+    }
+  }
+  whole = isWholeNumber(item);
+  return toDouble(item);
+}
+
+uint32_t toWordWhole(const Item& item, bool& whole) {
+  const char* q = item.begin;
+  const bool negative = q < item.end && *q == '-';
+  if (negative) ++q;
+  const char* digits = q;
+  uint64_t magnitude = 0;
+  for (; q < item.end && q - digits < 10 && isDigit(*q); ++q) magnitude = magnitude * 10 + static_cast<unsigned>(*q - '0');
+  if (q > digits && q == item.end && magnitude <= 0xFFFFFFFFu) {
+    whole = true;
+    return negative ? 0u - static_cast<uint32_t>(magnitude) : static_cast<uint32_t>(magnitude);
+  }
+  whole = isWholeNumber(item);
+  return toWord(item);
+}
+
 // Finds an item's end in [p, limit) (a separator, or limit: the end of the
 // input or the 67th character) and the fraction marks it holds.
 Item scanItem(const char* p, const char* limit) {
@@ -319,7 +352,7 @@ class Scanner {
 
   // The next item as it stands, not yet taken: seen tells where it starts,
   // and whether more of it follows its 67th character or it lies past the
-  // end. Its text stays valid until takeItem.
+  // end (not yet whether it is a number). Its text stays valid until takeItem.
   Item peekItem(SeenItem& seen) {
     const char* p = itemStart();
     const char* end = data_ + end_;
@@ -329,7 +362,6 @@ class Scanner {
     seen.text = std::string_view(item.begin, static_cast<size_t>(item.end - item.begin));
     seen.cut = item.end == limit && limit < end && !(classOf(*limit) & kEndsItem);
     seen.pastEnd = p == end;
-    seen.number = isWholeNumber(item);
     return item;
   }
 
@@ -539,9 +571,9 @@ void visitAllItems(Scanner& scanner, const ItemVisitor& visit, std::vector<Verte
       SeenItem seen{};
       seen.field = field;
       const Item item = scanner.peekItem(seen);
+      if (field < 2) coordinates[field] = toDoubleWhole(item, seen.number);
+      else words[field - 2] = toWordWhole(item, seen.number);
       if (!visit(seen)) return;
-      if (field < 2) coordinates[field] = toDouble(item);
-      else words[field - 2] = toWord(item);
       scanner.takeItem(item);
     }
     if (records != nullptr) {
