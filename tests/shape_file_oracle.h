@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 namespace vexlo_test {
@@ -20,9 +21,19 @@ inline std::string printfDouble(double v) {
   return s;
 }
 
-// What a shape file's reader should make of a coordinate printed by
-// printfDouble: strtod's value for a number, and 0 for the words printf
-// writes for infinities and NaNs ("inf", "-nan"), which are no number there.
+// The text a shape file holds for a coordinate: printf's, except for an
+// infinity, which printf writes as a word the reader takes for 0; the file
+// has a decimal too large for a double instead, which reads back as the
+// infinity of its sign.
+inline std::string writtenDouble(double v) {
+  if (v == std::numeric_limits<double>::infinity()) return " 1e+999";
+  if (v == -std::numeric_limits<double>::infinity()) return "-1e+999";
+  return printfDouble(v);
+}
+
+// What a shape file's reader should make of a coordinate written as
+// writtenDouble writes it: strtod's value for a number, and 0 for the words
+// printf writes for NaNs ("nan", "-nan"), which are no number there.
 inline double readBackOracle(const std::string& printed) {
   size_t at = printed.find_first_not_of(' ');
   if (at < printed.size() && printed[at] == '-') ++at;

@@ -42,6 +42,7 @@ namespace {
 constexpr uid_t kNobody = 65534;  // the unprivileged user and group tests run as when they start as root
 
 using vexlo_test::printfDouble;
+using vexlo_test::writtenDouble;
 using vexlo_test::readBackOracle;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -68,12 +69,13 @@ std::string describe(double v) {
 }
 
 
-// The whole file as printf would write it, flags of colourless vertices 1.
+// The whole file as printf would write it (infinities as the file writes
+// them), flags of colourless vertices 1.
 std::string printfFile(const std::vector<Vertex>& vertices) {
   std::string out;
   for (const Vertex& v : vertices) {
     char word[32];
-    out += printfDouble(v.x) + "\r\n" + printfDouble(v.y) + "\r\n";
+    out += writtenDouble(v.x) + "\r\n" + writtenDouble(v.y) + "\r\n";
     std::snprintf(word, sizeof word, "%u\r\n% d\r\n", v.colour, v.colour == 0 ? 1 : v.penUp);
     out += word;
   }
@@ -246,9 +248,7 @@ TEST(ShapeFileWriter, WritesDoublesAsPrintfWithBlankAndThreeDigitExponent) {
       {DBL_MIN, " 2.225073858507201e-308"},
       {std::numeric_limits<double>::denorm_min(), " 4.940656458412465e-324"},
       {1e-310, " 9.999999999999969e-311"},
-      // What printf writes for the values that are no number.
-      {kInf, " inf"},
-      {-kInf, "-inf"},
+      // What printf writes for NaN, which the reader never gives.
       {kNaN, " nan"},
       {std::copysign(kNaN, -1.0), "-nan"},
   };
@@ -258,6 +258,29 @@ TEST(ShapeFileWriter, WritesDoublesAsPrintfWithBlankAndThreeDigitExponent) {
     EXPECT_EQ(firstLine, c.text) << describe(c.value);
     EXPECT_EQ(firstLine, printfDouble(c.value)) << describe(c.value);
   }
+}
+
+TEST(ShapeFileWriter, InfinitiesAreWrittenAsDecimalsThatReadBackAsThemselves) {
+  // printf's "inf" would read back as 0; a decimal beyond the largest
+  // double reads back as the infinity of its sign.
+  const std::string bytes = formatted({Vertex(kInf, -kInf, 1, 0)});
+  EXPECT_EQ(bytes, " 1e+999\r\n-1e+999\r\n1\r\n 0\r\n");
+  EXPECT_EQ(kestrum::READNUMBER(" 1e+999"), kInf);
+  EXPECT_EQ(kestrum::READNUMBER("-1e+999"), -kInf);
+
+  // Text with numbers too large for a double: the first save turns them into
+  // infinities; saving what that loads gives the same bytes again.
+  Polygon shape;
+  ASSERT_TRUE(kestrum::READPOLYGON("1e400\r\n-1e400\r\n7\r\n0\r\n 2\r\n 1e999999\r\n8\r\n 1\r\n", shape));
+  const std::string once = kestrum::WRITEPOLYGON(shape);
+  EXPECT_EQ(once, " 1e+999\r\n-1e+999\r\n7\r\n 0\r\n 2\r\n 1e+999\r\n8\r\n 1\r\n");
+  Polygon again;
+  ASSERT_TRUE(kestrum::READPOLYGON(once, again));
+  ASSERT_EQ(again.vertexCount, 2);
+  EXPECT_EQ(again.vertices[0].x, kInf);
+  EXPECT_EQ(again.vertices[0].y, -kInf);
+  EXPECT_EQ(again.vertices[1].y, kInf);
+  EXPECT_EQ(kestrum::WRITEPOLYGON(again), once);
 }
 
 TEST(ShapeFileWriter, WritesColoursUnsignedAndFlagsSignedWithColourlessFlagOne) {
@@ -1104,8 +1127,8 @@ TEST(ShapeFileRoundTrip, ReadingWhatWasWrittenGivesThePrintedValues) {
   for (size_t i = 0; i < vertices.size(); ++i) {
     const Vertex& v = vertices[i];
     const Vertex& r = records[i];
-    const double x = readBackOracle(printfDouble(v.x));
-    const double y = readBackOracle(printfDouble(v.y));
+    const double x = readBackOracle(writtenDouble(v.x));
+    const double y = readBackOracle(writtenDouble(v.y));
     ASSERT_PRED2(sameDouble, r.x, x) << i << ": " << describe(v.x);
     ASSERT_PRED2(sameDouble, r.y, y) << i << ": " << describe(v.y);
     ASSERT_EQ(r.colour, v.colour) << i;
@@ -1127,8 +1150,8 @@ TEST_F(ShapeFilesTest, SavedShapeLoadsBackThroughFiles) {
     const Vertex& v = shape.vertices[i];
     const Vertex& r = loaded.vertices[i];
     // Bit for bit: at angle 0 loading keeps a zero's sign.
-    ASSERT_PRED2(sameDouble, r.x, readBackOracle(printfDouble(v.x))) << i << ": " << describe(v.x);
-    ASSERT_PRED2(sameDouble, r.y, readBackOracle(printfDouble(v.y))) << i << ": " << describe(v.y);
+    ASSERT_PRED2(sameDouble, r.x, readBackOracle(writtenDouble(v.x))) << i << ": " << describe(v.x);
+    ASSERT_PRED2(sameDouble, r.y, readBackOracle(writtenDouble(v.y))) << i << ": " << describe(v.y);
     ASSERT_EQ(r.colour, v.colour) << i;
     ASSERT_EQ(r.penUp, v.penUp) << i;  // colourless vertices were given flag 1 by the save
   }

@@ -8,14 +8,20 @@
 // front unless the text starts with a minus sign and the exponent widened
 // to at least three digits (1e+020, 1.5e-005); the colour as "%u"; the flag
 // as "% d". The digits come from std::to_chars (general, precision 16),
-// which the C++ standard defines as what printf gives for "%.16g",
-// "inf", "-inf", "nan" and "-nan" included.
+// which the C++ standard defines as what printf gives for "%.16g".
+//
+// An infinity is the one value written otherwise: printf's "inf" is no
+// number to the reader (it reads as 0), so an infinity is written as the
+// decimal " 1e+999" or "-1e+999", which the reader rounds back to the same
+// infinity. Every double the reader can give then saves and loads back bit
+// for bit. NaN, which the reader never gives, is written as printf does.
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <string_view>
 
 #include "shape_file_text.h"
 
@@ -28,8 +34,20 @@ using kestrum::Vertex;
 // widened exponent and CR LF each, "4294967295\r\n" and "-2147483648\r\n".
 constexpr size_t kMaxRecordBytes = 2 * 27 + 12 + 13;
 
+constexpr std::string_view kInfinityText = "1e+999";
+
+char* endLine(char* end) {
+  end[0] = '\r';
+  end[1] = '\n';
+  return end + 2;
+}
+
 char* writeDouble(char* p, double value) {
   if (!std::signbit(value)) *p++ = ' ';
+  if (std::isinf(value)) {
+    if (value < 0) *p++ = '-';
+    return endLine(std::copy(kInfinityText.begin(), kInfinityText.end(), p));
+  }
   char* const start = p;
   char* end = std::to_chars(p, p + 24, value, std::chars_format::general, 16).ptr;
   // printf writes at least two exponent digits; the file has at least three.
@@ -39,24 +57,14 @@ char* writeDouble(char* p, double value) {
     end[-2] = '0';
     ++end;
   }
-  end[0] = '\r';
-  end[1] = '\n';
-  return end + 2;
+  return endLine(end);
 }
 
-char* writeUnsigned(char* p, uint32_t value) {
-  char* end = std::to_chars(p, p + 10, value).ptr;
-  end[0] = '\r';
-  end[1] = '\n';
-  return end + 2;
-}
+char* writeUnsigned(char* p, uint32_t value) { return endLine(std::to_chars(p, p + 10, value).ptr); }
 
 char* writeSigned(char* p, int32_t value) {
   if (value >= 0) *p++ = ' ';
-  char* end = std::to_chars(p, p + 11, value).ptr;
-  end[0] = '\r';
-  end[1] = '\n';
-  return end + 2;
+  return endLine(std::to_chars(p, p + 11, value).ptr);
 }
 
 // Formats vertices[0..count-1] from p on, at most kMaxRecordBytes each;

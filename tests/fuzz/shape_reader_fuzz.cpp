@@ -31,7 +31,7 @@
 
 namespace {
 
-using vexlo_test::printfDouble;
+using vexlo_test::writtenDouble;
 
 using kestrum::Polygon;
 using kestrum::Vertex;
@@ -147,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       l = std::string(rest.substr(0, end));
       rest.remove_prefix(end + 2);
     }
-    check(line[0] == printfDouble(v.x) && line[1] == printfDouble(v.y), "coordinate not written as printf", i);
+    check(line[0] == writtenDouble(v.x) && line[1] == writtenDouble(v.y), "coordinate not written as the file writes it", i);
     check(line[2] == std::to_string(v.colour) && line[3] == (v.penUp >= 0 ? " " : "") + std::to_string(v.penUp),
           "colour or flag not written as printf", i);
     check(sameBits(r.x, vexlo_test::readBackOracle(line[0])) && sameBits(r.y, vexlo_test::readBackOracle(line[1])),

@@ -44,7 +44,7 @@ bool sameStat(const FileLook& a, const FileLook& b) {
 bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // The coordinate a file holds for v once read back.
-double readBack(double v) { return vexlo_test::readBackOracle(vexlo_test::printfDouble(v)); }
+double readBack(double v) { return vexlo_test::readBackOracle(vexlo_test::writtenDouble(v)); }
 
 }  // namespace
 

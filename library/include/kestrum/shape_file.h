@@ -4,7 +4,8 @@
 // A file holds the vertex list and nothing else: four lines per vertex (x,
 // y, colour, pen-up flag), each ended by CR LF, no header. Coordinates are in
 // the shape's own frame, written as printf's "%.16g" with a blank before
-// non-negative numbers and at least three exponent digits; the colour as an
+// non-negative numbers and at least three exponent digits (an infinity as
+// " 1e+999" or "-1e+999", which reads back as itself); the colour as an
 // unsigned decimal (0xAARRGGBB); the flag as "% d". A vertex whose colour is
 // 0 is always written with flag 1.
 //
