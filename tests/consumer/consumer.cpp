@@ -30,6 +30,8 @@ int main() {
                       loaded.vertices[2].x == 10.0 && loaded.vertices[3].y == 10.0 &&
                       kestrum::WRITEPOLYGON(loaded).rfind(" 0\r\n 0\r\n4294967295\r\n 0\r\n 10\r\n", 0) == 0;
   std::remove("consumer-square.txt");
+  // The language standard it was built with, for the install test to check.
+  std::printf("__cplusplus %ld\n", static_cast<long>(__cplusplus));
   std::puts(ok && fileOk ? "consumer ok" : "consumer FAILED");
   return ok && fileOk ? 0 : 1;
 }
