@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# The real vexlo program started without usable icon sheets: it must print
-# the fatal report on standard error and exit with the error's number.
-# Runs on SDL's dummy video driver, so it needs no display.
+# The real vexlo program started without usable icon sheets, or without a
+# display: it must print the fatal report on standard error and exit with
+# the error's number. The icon sheet cases run on SDL's dummy video driver,
+# named on purpose, so they need no display; the last case names no driver
+# and has no display, where SDL would fall back to a driver that shows
+# nothing.
 # Usage: vexlo_startup_failures.sh <vexlo> <folder with the generated sheets>
 set -euo pipefail
 vexlo=$1
@@ -10,10 +13,12 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 
-# expect <case name> <exit status> <report start> <file named in the report>
+# expect <case name> <exit status> <report start> <text named in the report>
+# (the environment comes from $run_env, SDL's dummy driver unless set)
+run_env=(SDL_VIDEODRIVER=dummy)
 expect() {
   local name=$1 want_status=$2 want_report=$3 want_file=$4 status=0
-  (cd "$work/$name" && SDL_VIDEODRIVER=dummy timeout 20 "$vexlo" >stdout.txt 2>stderr.txt) || status=$?
+  (cd "$work/$name" && env "${run_env[@]}" timeout -k 5 20 "$vexlo" >stdout.txt 2>stderr.txt) || status=$?
   local report
   report=$(cat "$work/$name/stderr.txt")
   if [ "$status" -ne "$want_status" ]; then
@@ -37,6 +42,11 @@ expect no-second 2 "Aborting due to runtime error 2 (file not found)" qzicons2.b
 expect no-first 2 "Aborting due to runtime error 2 (file not found)" qzicons1.bmp
 expect unreadable 3 "Aborting due to runtime error 3 (file I/O error)" qzicons2.bmp
 
-passed=$((3 - failures))
+mkdir -p "$work/no-display"
+cp "$sheets/qzicons1.bmp" "$sheets/qzicons2.bmp" "$work/no-display/"
+run_env=(-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER)
+expect no-display 1 "Aborting due to runtime error 1 (graphics window unavailable)" "no display"
+
+passed=$((4 - failures))
 echo "$passed passed, $failures failed"
 [ "$failures" -eq 0 ]

@@ -9,9 +9,11 @@
 #include <chrono>
 #include <clocale>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "device/device.h"
@@ -49,6 +51,27 @@ int64_t nowMicros() {
 
 void fail(std::string* why, const char* what) {
   if (why != nullptr) *why = std::string(what) + ": " + SDL_GetError();
+}
+
+// Without a display SDL falls back to drivers that show nothing (off-screen,
+// dummy): the editor would run on unseen and keep a core busy. Only a driver
+// that shows a window counts, or one the user named on purpose in
+// SDL_VIDEODRIVER (tests run on the dummy driver that way).
+bool showsAWindow(std::string* why) {
+  const char* current = SDL_GetCurrentVideoDriver();
+  const std::string_view driver = current != nullptr ? current : "";
+  if (driver != "offscreen" && driver != "dummy") return true;
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  for (std::string_view rest = asked != nullptr ? asked : ""; !rest.empty();) {
+    const size_t comma = rest.find(',');
+    if (rest.substr(0, comma) == driver) return true;
+    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+  }
+  if (why != nullptr) {
+    *why = "no display to show it on (SDL found only its \"" + std::string(driver) +
+           "\" driver; is DISPLAY or WAYLAND_DISPLAY set?)";
+  }
+  return false;
 }
 
 geometry::Placement currentPlacement() {
@@ -200,6 +223,10 @@ bool open(std::string* why) {
   window::useUtf8CharacterType();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     window::fail(why, "SDL_Init");
+    return false;
+  }
+  if (!window::showsAWindow(why)) {
+    SDL_Quit();
     return false;
   }
   SDL_Rect usable;
