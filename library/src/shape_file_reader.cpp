@@ -551,19 +551,25 @@ void readAllRecords(Scanner& scanner, std::vector<Vertex>& records) {
 // readAllRecords item by item: every item shown to visit before it is
 // converted, as long as visit says go on. records, when given, get what
 // readAllRecords gives, up to where visit stopped. A line end at a record
-// start is an empty item; where the scanner collapsed a long run of them
-// (zeroRecords), the run is shown as one empty item where its first line end
-// stands, since its bytes are gone.
+// start is an empty item; where the scanner collapsed a long run of blanks
+// and line ends (moving what is left of it to its end), the run is shown as
+// one empty item where its first line end stood, since its bytes are gone.
 void visitAllItems(Scanner& scanner, const ItemVisitor& visit, std::vector<Vertex>* records) {
   uint64_t zeroRecords = 0;
   for (;;) {
     uint64_t lineEnd = 0;
     const bool blankLine = scanner.lineEndAhead(lineEnd);
     if (!scanner.contentLeft(zeroRecords)) return;
-    if (zeroRecords > 0) {
+    if (blankLine) {
+      // Unless the run was collapsed, the next item is the empty one that
+      // ends at its first line end, and shows itself.
+      SeenItem next{};
+      scanner.peekItem(next);
       const SeenItem run{lineEnd, {}, false, false, false, 0};
-      if (blankLine && !visit(run)) return;
-      if (records != nullptr) records->insert(records->end(), static_cast<size_t>(zeroRecords), Vertex(0.0, 0.0, 0, 0));
+      if ((zeroRecords > 0 || next.offset != lineEnd) && !visit(run)) return;
+    }
+    if (zeroRecords > 0 && records != nullptr) {
+      records->insert(records->end(), static_cast<size_t>(zeroRecords), Vertex(0.0, 0.0, 0, 0));
     }
     double coordinates[2] = {0.0, 0.0};
     uint32_t words[2] = {0, 0};

@@ -44,6 +44,9 @@ const std::vector<NotAShape>& notShapes() {
       {"README", "10 20 30 40\nThese are the numbers.\n", 12},
       {"short.txt", "1,2,3,4\r\n5,6,7\r\n", 9},
       {"gap.txt", "1,2,3,4\r\n\r\n5,6,7,8\r\n", 9},
+      // A blank line longer than half the reading buffer (64 KiB), which the
+      // reader shortens as it goes: still reported where it starts.
+      {"wide-gap.txt", "1,2,3,4\r\n\n" + std::string(100000, '\t') + "5,6,7,8\r\n", 9},
   };
   return files;
 }
