@@ -127,6 +127,9 @@ function setStatus(text, state) {
 
 function updateStatus() {
   storageStatus.dataset.stored = Array.from(storage.known.keys()).sort().join('/');
+  // Files only in this page are marked while storing is refused or fails,
+  // not during the moment every save takes to be stored.
+  fileList.classList.toggle('unstored', !storage.available || storage.failed.size > 0);
   if (!storage.available) {
     setStatus('This browser keeps no files for this page (private window, or storage turned off): files ' +
               'last until the page is closed. Download what you want to keep.', 'problem');
