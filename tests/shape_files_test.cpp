@@ -1,6 +1,5 @@
 // Shape files: the bytes the writer produces, the numbers the reader takes,
 // loading and saving through the file system, and the failures of both.
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -31,6 +30,7 @@
 #include "kestrum/kestrum.h"
 #include "shape_file_text.h"
 #include "shape_file_oracle.h"
+#include "unprivileged_user.h"
 #include "kestrum/shape_file.h"
 
 namespace fs = std::filesystem;
@@ -39,7 +39,8 @@ using kestrum::Vertex;
 
 namespace {
 
-constexpr uid_t kNobody = 65534;  // the unprivileged user and group tests run as when they start as root
+using vexlo_test::asUnprivilegedUser;
+using vexlo_test::kNobody;
 
 using vexlo_test::printfDouble;
 using vexlo_test::writtenDouble;
@@ -529,30 +530,6 @@ TEST_F(ShapeFilesTest, ReadOnlyFolderOrFileIsNotWritten) {
 
 // ---- Saving files that a rename would change ------------------------------------
 
-// Runs check as a user who is not root: in a child process that gives up
-// root when the test runs as root (permission bits and owners matter only
-// then), or right here otherwise. Returns what check found wrong.
-std::string asUnprivilegedUser(const std::function<std::string()>& check) {
-  if (::geteuid() != 0) return check();
-  std::fflush(nullptr);
-  const pid_t child = ::fork();
-  if (child < 0) return "fork failed";
-  if (child == 0) {
-    std::string problem;
-    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
-      problem = "could not give up root";
-    } else {
-      problem = check();
-    }
-    if (!problem.empty()) std::fprintf(stderr, "%s\n", problem.c_str());
-    std::fflush(nullptr);
-    ::_exit(problem.empty() ? 0 : 1);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "" : "the unprivileged check failed (see above)";
-}
-
 std::string bytesOf(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::ostringstream bytes;
@@ -706,7 +683,9 @@ TEST_F(ShapeFilesTest, ASaveKilledAtAnyPointLeavesTheOldBytesOrTheNew) {
     if (inPlace != oldBytes && inPlace != newBytes) {
       bool copyKept = false;
       for (const auto& entry : fs::directory_iterator(dir_ / "linked")) {
-        copyKept = copyKept || (entry.path().extension() == ".old" && bytesOf(entry.path()) == oldBytes);
+        const std::string name = entry.path().filename().string();
+        const bool backup = name == "shape.txt~" || (name.rfind("shape.txt.~", 0) == 0 && name.back() == '~');
+        copyKept = copyKept || (backup && bytesOf(entry.path()) == oldBytes);
       }
       ASSERT_TRUE(copyKept) << "killed after " << after.count() << " us: the old bytes are lost";
     }
@@ -812,7 +791,7 @@ TEST_F(ShapeFilesTest, RecordsAreAppendedInMode0) {
   EXPECT_EQ(numbersOf(shape), numbersOf(expected));
 }
 
-TEST_F(ShapeFilesTest, OnlyVisiblePlainFilesAreFound) {
+TEST_F(ShapeFilesTest, OnlyPlainFilesAreFoundWhateverTheirNames) {
   const std::string record = "1,2,3,4";
   fs::create_directories(dir_ / "folder" / ".hiddenfolder");
   writeFile("plain.txt", record);
@@ -828,15 +807,15 @@ TEST_F(ShapeFilesTest, OnlyVisiblePlainFilesAreFound) {
   } cases[] = {
       {path("plain.txt"), true},
       {path("link.txt"), true},  // a link to a plain file
-      {path("folder/.hiddenfolder/visible.txt"), true},  // only the last component counts
+      {path("folder/.hiddenfolder/visible.txt"), true},
       {path("folder/../plain.txt"), true},
       {"", false},
       {path("missing.txt"), false},
       {path("folder"), false},
       {path("folderlink"), false},
       {path("folder/"), false},
-      {path(".hidden"), false},
-      {path("folder/.hidden.txt"), false},
+      {path(".hidden"), true},  // no name is hidden: a leading dot is part of it
+      {path("folder/.hidden.txt"), true},
       {path("folder/."), false},
       {path("plain.txt/"), false},
       {path("pipe"), false},

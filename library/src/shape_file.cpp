@@ -49,10 +49,11 @@ void givePenUpToColourless(Polygon& shape) {
 
 }  // namespace
 
+// A name with a leading dot is a plain file like any other: files have no
+// hidden attribute here, and a save to ".name" must load back, or the next
+// save would write the editor's empty shape over it.
 bool SHAPEFILEEXISTS(const std::string& fileName) {
   if (fileName.empty()) return false;
-  const std::string last = files::lastComponent(fileName);
-  if (last.empty() || last[0] == '.') return false;
   struct stat st;
   return ::stat(fileName.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
