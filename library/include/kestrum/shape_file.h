@@ -39,7 +39,7 @@ namespace kestrum {
 
 enum class LoadOutcome {
   loaded,      // the shape holds the file's records
-  notFound,    // no plain, visible file of that name (missing, a directory, hidden)
+  notFound,    // no plain file of that name (missing, a directory, a device)
   unreadable,  // it could not be opened or read
   noMemory,    // its records do not fit in memory
 };
@@ -49,8 +49,8 @@ enum class LoadOutcome {
 // load into a shape whose angle is 0 to keep the file's numbers). Origin,
 // angle, scale and the other fields stay. With any outcome but loaded the
 // shape is left as it was. The name is used as given, relative to the
-// working directory; a name whose last component starts with a dot is
-// hidden and not found.
+// working directory; a leading dot is part of a name like any other
+// character (no file is hidden).
 LoadOutcome LOADSHAPEFILE(const std::string& fileName, Polygon& shape);
 
 // LOADSHAPEFILE(fileName, shape) == LoadOutcome::loaded.
@@ -58,28 +58,36 @@ bool LOAD_POLYGON(const std::string& fileName, Polygon& shape);
 
 struct SaveResult {
   bool saved = false;    // every byte is in the file
-  std::string keptCopy;  // not saved, and the old bytes could not be put back: a copy of them is here
+  std::string keptCopy;  // not saved, and the old bytes could not be put back: their backup is here
 };
 
 // Writes the shape's vertex list to the file; a vertex whose colour is 0
 // gets pen-up flag 1, in the file and in the shape. A symbolic link is
-// written through. The file holds its old bytes or the new ones, whole, at
-// every moment, wherever that keeps it the same file: a new file, or an old
-// one with no other name (hard link) whose owner and group the saving user
-// can give a new file, in a folder that takes new files, is written beside
-// it and renamed over it once complete (permissions kept). Any other file
-// is written in place, after a copy of its old bytes was made beside it
-// (hidden, ".NAME.*.old") or, when its folder takes no new files, in $TMPDIR
-// or /tmp; a failed write puts the old bytes back and removes the copy.
-// Only a plain file that could be written in place is saved over: never a
-// directory, a device or a pipe, nor a read-only file.
+// written through. An existing file is locked (flock, advisory) for the
+// whole save, so two saves of it never mix their bytes; a save that cannot
+// get the lock within a second is not saved and changes nothing. The file
+// holds its old bytes or the new ones, whole, at every moment, wherever that
+// keeps it the same file: a new file, or an old one with no other name
+// (hard link) whose owner, group and extended attributes (its ACL among
+// them) the saving user can give a new file, in a folder that takes new
+// files, is written to an unnamed file beside it that is named and renamed
+// over it once complete (permissions and attributes kept), so a killed save
+// leaves no file behind. Any other file is written in place, after a
+// backup of its old bytes was made beside it as "NAME~" (or the first free
+// "NAME.~N~", N from 1 to 99, when that name is taken; no file is ever
+// replaced by a backup) or, when its folder takes no new files, under such a
+// name in $TMPDIR or /tmp. The backup is removed once the new bytes are on
+// disk; a save killed before that leaves it holding the old bytes. A failed
+// write puts the old bytes back and removes the backup. Only a plain file
+// that could be written in place is saved over: never a directory, a device
+// or a pipe, nor a read-only file.
 SaveResult SAVESHAPEFILE(const std::string& fileName, Polygon& shape);
 
 // SAVESHAPEFILE(fileName, shape).saved.
 bool SAVE_POLYGON(const std::string& fileName, Polygon& shape);
 
-// Whether the name finds a plain file that is not hidden: what LOAD_POLYGON
-// looks for before it opens a file.
+// Whether the name finds a plain file (a leading dot hides nothing): what
+// LOAD_POLYGON looks for before it opens a file.
 bool SHAPEFILEEXISTS(const std::string& fileName);
 
 // ---- Memory ----------------------------------------------------------------
