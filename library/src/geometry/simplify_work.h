@@ -1,0 +1,67 @@
+// The simplifier's working form of an outline, shared by its passes: all
+// points in one array, each stroke a chain of consecutive points, and a
+// flag per point telling whether the simplified stroke keeps it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "kestrum/geometry.h"
+
+namespace kestrum::geometry {
+
+// One stroke's points: points[first .. last]. A closed chain's last point
+// repeats its first (the two are one vertex); a chain never holds two equal
+// points in a row, except the two of a closed chain of one point.
+struct Chain {
+  uint32_t first = 0;   // index of the first point
+  uint32_t last = 0;    // index of the last point (inclusive)
+  bool closed = false;  // last point equals first
+};
+
+struct SimplifyWork {
+  std::vector<Point> points;   // every chain's points, chain after chain
+  std::vector<Chain> chains;   // in stroke order
+  std::vector<uint8_t> kept;   // per point: 1 when the simplified chain keeps it
+};
+
+// Whether p lies within tolerance of segment [a, b]: by the squared distance
+// in doubles (toleranceSquared) for a positive tolerance, exactly (on the
+// segment) for tolerance 0.
+bool withinTolerance(const Point& p, const Point& a, const Point& b, double tolerance, double toleranceSquared);
+
+// The squared distance from p to segment [a, b], in doubles.
+double squaredDistanceToSegment(const Point& p, const Point& a, const Point& b);
+
+// Whether the chord from points[i] to points[k] (i < k) may stand for the
+// points between: every one within tolerance of it, and its ends apart
+// unless they are neighbours (no chord shrinks to a point).
+bool chordFits(const std::vector<Point>& points, uint32_t i, uint32_t k, double tolerance, double toleranceSquared);
+
+// The point between i and k (i + 1 < k) farthest from the chord, the first
+// of equals: where a chord that does not fit, or meets another, is split.
+uint32_t farthestFromChord(const std::vector<Point>& points, uint32_t i, uint32_t k);
+
+// Adds kept points until no segment of the simplified chains meets another
+// (segmentsClash) and no two paths through a shared point cross there
+// (pathsCrossAtVertex), and every segment's chord fits: in rounds, each
+// splitting, at its farthest point, every chord found wanting in that round.
+// Segments between neighbouring points cannot be split and are left as they
+// are. Gives the count of kept points, closing repeats not counted. Throws
+// std::bad_alloc.
+size_t repairTopology(SimplifyWork& work, double tolerance);
+
+// Douglas-Peucker on every chain, marking the points it keeps (work.kept is
+// sized and cleared here): ends kept, a closed chain split at its first
+// point and the point farthest from it, and every chord that does not fit
+// (chordFits) split at its farthest point.
+void douglasPeucker(SimplifyWork& work, double tolerance);
+
+// The longest-reach pass on one chain, points[first .. last]: from each kept
+// point, the farthest later point whose chord fits among those a cone of
+// directions proposes, and on from there. Marks what it keeps in kept.
+void longestReach(const std::vector<Point>& points, uint32_t first, uint32_t last, double tolerance,
+                  std::vector<uint8_t>& kept);
+
+}  // namespace kestrum::geometry
