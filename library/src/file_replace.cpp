@@ -5,7 +5,9 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#ifndef __EMSCRIPTEN__
 #include <sys/xattr.h>
+#endif
 #include <unistd.h>
 
 #include <atomic>
@@ -247,6 +249,13 @@ bool copyWhole(int from, int to) {
 
 // ---- Extended attributes ---------------------------------------------------------
 
+#ifdef __EMSCRIPTEN__
+
+// The browser's in-memory files have no extended attributes to carry over.
+bool copyAttributes(int, int) { return true; }
+
+#else
+
 // The names of fd's extended attributes, each ended by a NUL. False when
 // they cannot be read; a file system without them has none.
 bool attributeNames(int fd, std::string& names) {
@@ -320,6 +329,8 @@ bool copyAttributes(int old, int made) {
   }
   return true;
 }
+
+#endif  // __EMSCRIPTEN__
 
 // ---- Leftovers ---------------------------------------------------------------------
 
