@@ -3,6 +3,7 @@
 # UndefinedBehaviorSanitizer) and runs each for a bounded time, starting from
 # seed files and a dictionary made here:
 #   shape_reader_fuzz    the shape file reader (and writer)
+#   shape_check_fuzz     the strict shape text check, held to the reader
 #   bmp_fuzz             BMP loading: the header check, SDL2's decoding, the
 #                        backdrop's loading and drawing
 #   replay_script_fuzz   the replay tool's script reader
@@ -10,7 +11,7 @@
 #
 #   tests/fuzz/run_fuzz.sh [seconds] [target...]
 #
-# seconds: fuzzing time per target, 60 by default; targets: all four by
+# seconds: fuzzing time per target, 60 by default; targets: all five by
 # default. The build goes to build/fuzz, or to VEXLO_FUZZ_BUILD_DIR when set;
 # the corpus each target grows there (fuzz-corpus/TARGET) is kept for the
 # next run. Exits non-zero as soon as a target finds a crash, a sanitizer
@@ -18,7 +19,7 @@
 # folder's fuzz-artifacts/, the whole log is shown.
 set -euo pipefail
 
-all_targets=(shape_reader_fuzz bmp_fuzz replay_script_fuzz svg_import_fuzz)
+all_targets=(shape_reader_fuzz shape_check_fuzz bmp_fuzz replay_script_fuzz svg_import_fuzz)
 seconds=${1:-60}
 [[ $seconds =~ ^[0-9]+$ ]] || { echo "usage: $0 [seconds] [${all_targets[*]}]..." >&2; exit 2; }
 shift $(($# > 0 ? 1 : 0))
@@ -69,6 +70,10 @@ dictionary_shape_reader_fuzz() {
     '"\x0d\x0a"' '"\x0a"' '"\x0d"' '"\x09"' '"inf"' '"nan"' '"-"' '"+"' '"4294967295"' \
     '"4294967296"' '"-2147483648"' '"1e+308"' '"1e-324"'
 }
+
+# The strict check reads the same text as the reader.
+seeds_shape_check_fuzz() { seeds_shape_reader_fuzz "$@"; }
+dictionary_shape_check_fuzz() { dictionary_shape_reader_fuzz; }
 
 # Small bitmaps of every depth, both orientations, the header versions, both
 # run-length compressions and a forged header, written by bmp_fuzz_seeds.
