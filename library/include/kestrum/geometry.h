@@ -113,7 +113,8 @@ enum class SimplifyOutcome : int32_t {
 // - the Hausdorff distance between the new polyline and the old one is at
 //   most tolerance: every point of either (on its segments, not only its
 //   vertices) lies within tolerance of the other;
-// - open strokes keep both ends; closed strokes stay closed;
+// - open strokes keep both ends; closed strokes stay closed (and may start
+//   at another of their points);
 // - no segment comes to meet another one, of the same stroke or of another,
 //   anywhere but at a vertex both end at, and where strokes pass through a
 //   common vertex they do not come to cross there. Strokes that only touched
