@@ -118,11 +118,15 @@ TEST(SvgImport, SmallDocumentsGiveExactVertices) {
       {"root transform applies, root size does not",
        R"s(<g><line x2="1" stroke="red"/></g>)s", {{0, 0, R, 1}, {1, 0, R, 0}}},
       // Colours.
-      {"fill when there is no stroke", R"s(<line x2="1" fill="#00ff00"/>)s", {{0, 0, 0xFF00FF00, 1}, {1, 0, 0xFF00FF00, 0}}},
-      {"fill when the stroke is none", R"s(<line x2="1" stroke="none" fill="blue"/>)s",
+      {"fill when there is no stroke", R"s(<polyline points="0,0 1,0" fill="#00ff00"/>)s",
+       {{0, 0, 0xFF00FF00, 1}, {1, 0, 0xFF00FF00, 0}}},
+      {"fill when the stroke is none", R"s(<polyline points="0,0 1,0" stroke="none" fill="blue"/>)s",
        {{0, 0, 0xFF0000FF, 1}, {1, 0, 0xFF0000FF, 0}}},
-      {"fallback when neither", R"s(<line x2="1" stroke="none" fill="none"/><line x2="2"/>)s",
-       {{0, 0, kWhite, 1}, {1, 0, kWhite, 0}, {0, 0, kWhite, 1}, {2, 0, kWhite, 0}}},
+      {"no fill anywhere is black; fill and stroke none is left out",
+       R"s(<polyline points="0,0 1,0" stroke="none" fill="none"/><polyline points="0,0 2,0"/>)s",
+       {{0, 0, 0xFF000000, 1}, {2, 0, 0xFF000000, 0}}},
+      {"a line is never filled", R"s(<line x2="1" fill="red"/><line x2="2" fill="red" stroke="lime"/>)s",
+       {{0, 0, 0xFF00FF00, 1}, {2, 0, 0xFF00FF00, 0}}},
       {"#rgb and rgb()", R"s(<line x2="1" stroke="#08f"/><line x2="2" stroke="rgb(10, 20%, 255)"/>)s",
        {{0, 0, 0xFF0088FF, 1}, {1, 0, 0xFF0088FF, 0}, {0, 0, 0xFF0A33FF, 1}, {2, 0, 0xFF0A33FF, 0}}},
       {"stroke inherited from groups, nearest wins",
@@ -133,7 +137,7 @@ TEST(SvgImport, SmallDocumentsGiveExactVertices) {
       {"stroke-opacity times opacity, multiplied down groups",
        R"s(<g opacity="0.5"><g opacity="0.5"><line x2="1" stroke="red" stroke-opacity="0.8" opacity="0.5"/></g></g>)s",
        {{0, 0, 0x1AFF0000, 1}, {1, 0, 0x1AFF0000, 0}}},
-      {"fill-opacity goes with the fill", R"s(<line x2="1" fill="red" fill-opacity="50%" stroke-opacity="0.1"/>)s",
+      {"fill-opacity goes with the fill", R"s(<polyline points="0,0 1,0" fill="red" fill-opacity="50%" stroke-opacity="0.1"/>)s",
        {{0, 0, 0x80FF0000, 1}, {1, 0, 0x80FF0000, 0}}},
       {"currentColor", R"s(<g color="lime"><line x2="1" stroke="currentColor"/></g>)s",
        {{0, 0, 0xFF00FF00, 1}, {1, 0, 0xFF00FF00, 0}}},
@@ -371,7 +375,7 @@ TEST(SvgImport, BrokenPartsAreDroppedWithAWarning) {
       {"bad arc flag", "<path stroke='red' d='M0 0 L1 1 A1 1 0 2 0 5 5'/>", 2, "bad number"},
       {"number too large", "<path stroke='red' d='M0 0 L1 1 L1e999 0'/>", 2, "bad number"},
       {"odd coordinate count", "<polyline stroke='red' points='0 0 1 1 2'/>", 2, "odd number"},
-      {"NaN transform", "<line x2='1' transform='scale(nan)'/><line x2='1'/>", 2, "bad argument"},
+      {"NaN transform", "<line x2='1' stroke='red' transform='scale(nan)'/><line x2='1' stroke='red'/>", 2, "bad argument"},
       {"infinite transform", "<line x2='1' transform='translate(inf 0)'/>", 0, "bad argument"},
       {"overflowing transform", "<g transform='scale(1e300)'><line x2='1' transform='scale(1e300)'/></g>", 0,
        "overflows"},
@@ -381,18 +385,19 @@ TEST(SvgImport, BrokenPartsAreDroppedWithAWarning) {
        "<path stroke='red' d='M0 0 l1 0 l1e308 0 l1e308 0 l1 1'/>", 3, "coordinates overflow"},
       {"transform syntax", "<line x2='1' transform='rotate(1 2)'/>", 0, "wrong number of arguments"},
       {"unknown transform", "<line x2='1' transform='spin(3)'/>", 0, "unknown transform"},
-      {"length in percent", "<circle r='10%'/>", 0, "unusable r"},
-      {"bad colour", "<line x2='1' stroke='nocolour'/>", 2, "bad stroke value"},
+      {"length in an unknown unit", "<circle r='10furlongs'/>", 0, "unusable r"},
+      {"bad colour keeps the inherited one", "<g stroke='red'><line x2='1' stroke='nocolour'/></g>", 2, "bad stroke value"},
       {"text", "<text>hi</text>", 0, "<text>"},
       {"image", "<image href='x.png'/>", 0, "<image>"},
-      {"clipPath", "<clipPath><rect width='1' height='1'/></clipPath>", 0, "<clipPath>"},
-      {"mask", "<mask/>", 0, "<mask>"},
-      {"pattern", "<pattern/>", 0, "<pattern>"},
       {"foreignObject", "<foreignObject/>", 0, "<foreignObject>"},
-      {"use", "<use href='#a'/>", 0, "<use>"},
-      {"defs", "<defs><path id='a' d='M0 0L1 1'/></defs>", 0, "<defs>"},
-      {"style sheet", "<style>path{stroke:red}</style>", 0, "style sheets"},
-      {"gradient paint", "<line x2='1' stroke='url(#g)'/>", 2, "gradient"},
+      {"reference to nothing", "<use href='#a'/>", 0, "not in the document"},
+      {"unknown element", "<blob/>", 0, "not supported"},
+      {"gradient paint of two colours",
+       "<linearGradient id='g'><stop stop-color='red'/><stop offset='1' stop-color='blue'/></linearGradient>"
+       "<line x2='1' stroke='url(#g)'/>", 2, "first stop"},
+      {"clip path", "<clipPath id='c'><rect width='1' height='1'/></clipPath><line x2='1' stroke='red' clip-path='url(#c)'/>",
+       2, "clip-path url(#c) not applied"},
+      {"mask on a group", "<mask id='m'/><g mask='url(#m)'><line x2='1' stroke='red'/></g>", 2, "mask url(#m) not applied"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -402,10 +407,11 @@ TEST(SvgImport, BrokenPartsAreDroppedWithAWarning) {
     EXPECT_TRUE(anyWarning(r, c.warning)) << (r.warnings.empty() ? "no warning" : r.warnings[0]);
     for (const auto& w : r.warnings) EXPECT_EQ(w.find('\n'), std::string::npos);
   }
-  // A gradient paint falls back to the fallback colour.
-  SvgImport g = run(svg("<line x2='1' stroke='url(#g)'/>"), 0.25, 0x80123456);
+  // A pattern paint has no one colour: it takes the stand-in colour.
+  SvgImport g = run(svg("<pattern id='p'/><line x2='1' stroke='url(#p)'/>"), 0.25, 0x80123456);
   ASSERT_EQ(g.vertices.size(), 2u);
   EXPECT_EQ(g.vertices[1].colour, 0x80123456u);
+  EXPECT_TRUE(anyWarning(g, "pattern #p drawn in one colour"));
 }
 
 TEST(SvgImport, OneWarningPerSkippedElementNamingIt) {

@@ -292,7 +292,9 @@ TEST(ShapeExportSvg, ImportGivesBackTheSameSegments) {
   const fs::path dir = freshFolder("export-svg-round-trip");
   std::mt19937_64 random(1215);
   std::uniform_real_distribution<double> coordinate(-1000.0, 1000.0);
-  const uint32_t alphas[] = {0xFF, 0x80, 0x01, 0x00, 0x7F};
+  // Alpha 0 is left out: an SVG stroke of opacity 0 paints nothing, and
+  // import leaves out what paints nothing (svg_import_test covers that).
+  const uint32_t alphas[] = {0xFF, 0x80, 0x01, 0x02, 0x7F};
   for (int round = 0; round < 12; ++round) {
     SCOPED_TRACE(round);
     const bool oneColourPerStroke = round % 3 == 0;
@@ -410,6 +412,9 @@ TEST(ShapeImport, SavesTheImportedVerticesAndPrintsWarnings) {
         runProgram(kTool, {"import", name, "-o", "out.txt", "--tolerance", "0.5", "--colour", "123456"}, dir);
     std::string warnings;
     for (const std::string& w : expected.warnings) warnings += "vexlo-shape: " + name + ": warning: " + w + "\n";
+    if (expected.ok && expected.leftOut > 0)
+      warnings += "vexlo-shape: " + name + ": " + std::to_string(expected.drawn) + " elements drawn, " +
+                  std::to_string(expected.leftOut) + " that paint nothing left out\n";
     if (!expected.ok) {
       EXPECT_EQ(run.status, 1);
       EXPECT_EQ(run.err, warnings + "vexlo-shape: " + name + ": " + expected.error + "\n");

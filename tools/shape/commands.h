@@ -9,6 +9,7 @@
 #include "render_options.h"
 #include "shape_input.h"
 #include "svg_import.h"
+#include "svg_place.h"
 
 namespace vexlo_shape {
 
@@ -17,6 +18,13 @@ void runRender(const std::string& file, const std::string& output, const RenderO
 // format: "svg" or "json".
 void runExport(const std::string& file, const std::string& format, const std::string& output, Reading reading);
 void runNormalize(const std::vector<std::string>& files, bool inPlace, Reading reading);
-void runImport(const std::string& svgFile, const std::string& output, const SvgImportOptions& options);
+// How import places and checks what it read: --fit, --centre, --scale
+// (svg_place.h) and --strict (any warning is an error, nothing written).
+struct ImportControl {
+  Placement placement;
+  bool strict = false;
+};
+void runImport(const std::string& svgFile, const std::string& output, const SvgImportOptions& options,
+               const ImportControl& control);
 
 }  // namespace vexlo_shape

@@ -80,12 +80,23 @@ int main(int argc, char** argv) {
   normalize->add_flag("--in-place", inPlace, "Replace each file safely instead of printing");
   normalize->add_flag("--lenient", lenient, lenientHelp);
 
-  std::string importFile, importOut, toleranceText, colourText;
+  std::string importFile, importOut, toleranceText, colourText, importScaleText, importId;
+  ImportControl importControl;
   CLI::App* import = app.add_subcommand("import", "Make a shape file from an SVG document");
   import->add_option("IN", importFile, "SVG file (- for standard input)")->required();
   import->add_option("-o,--output", importOut, "Shape file to write (- for standard output)")->required();
   import->add_option("--tolerance", toleranceText, "Largest error of flattened curves, in user units (default 0.25)");
-  import->add_option("--colour", colourText, "RRGGBB for elements with neither stroke nor fill (default FFFFFF)");
+  import->add_option("--colour", colourText, "RRGGBB for pattern paints, which have no one colour (default FFFFFF)");
+  CLI::Option* importFit = import->add_flag("--fit", importControl.placement.fit,
+                                            "Scale and centre the drawing to fill the editor's home view");
+  CLI::Option* importScale =
+      import->add_option("--scale", importScaleText, "Multiply every coordinate by S (after --centre)");
+  CLI::Option* importCentre =
+      import->add_flag("--centre,--center", importControl.placement.centre, "Put the drawing's centre on the origin");
+  import->add_option("--id", importId, "Import only the element of this id and its content");
+  import->add_flag("--strict", importControl.strict, "Fail (exit 1, nothing written) on any skipped or warned element");
+  importFit->excludes(importScale);
+  importFit->excludes(importCentre);
 
   try {
     app.parse(argc, argv);
@@ -130,7 +141,13 @@ int main(int argc, char** argv) {
         if (options.tolerance <= 0) throw ToolError("--tolerance " + toleranceText, "must be above 0", kExitUsage);
       }
       if (!colourText.empty()) options.fallbackColour = parseRgb(colourText, "--colour");
-      runImport(importFile, importOut, options);
+      if (!importScaleText.empty()) {
+        importControl.placement.scale = parseFinite(importScaleText, "--scale");
+        if (importControl.placement.scale <= 0)
+          throw ToolError("--scale " + importScaleText, "must be above 0", kExitUsage);
+      }
+      options.onlyId = importId;
+      runImport(importFile, importOut, options, importControl);
     }
   } catch (const ToolError& e) {
     report(e.where, e.what());

@@ -1,7 +1,10 @@
-// SVG import: reads the document with pugixml and walks its element tree
-// with an explicit stack (a deeply nested document must not exhaust the
-// C++ stack), carrying each group's style and transform down to the
-// drawing elements, which become vertices through an Outline.
+// SVG import: reads the document with pugixml, indexes its ids and style
+// sheets, then walks the element tree with an explicit stack (a deeply
+// nested document must not exhaust the C++ stack), carrying each group's
+// style, transform and viewport down to the drawing elements, which become
+// vertices through an Outline. A <use> pushes its referenced element as a
+// one-element frame, so references cost no recursion either; the chain of
+// references being expanded is kept to refuse loops.
 #include "svg_import.h"
 
 #include <algorithm>
@@ -11,23 +14,28 @@
 #include <string>
 #include <vector>
 
+#include "svg_document.h"
 #include "svg_flatten.h"
+#include "svg_gzip.h"
 #include "svg_numbers.h"
 #include "svg_outline.h"
-#include "svg_path.h"
+#include "svg_paint_server.h"
+#include "svg_shapes.h"
 #include "svg_style.h"
 #include "svg_transform.h"
+#include "svg_viewport.h"
 
 namespace vexlo_shape {
 
 namespace {
 
-// The reader's parts (numbers, transforms, paths, flattening, colours, style).
 using namespace svg;
 
 // Deeper content is skipped with a warning; real drawings nest a few dozen
 // levels at most, and the walk's memory grows with the depth.
 constexpr size_t kMaxDepth = 1000;
+// <use> inside what a <use> references, this many deep at most.
+constexpr uint32_t kMaxReferenceDepth = 32;
 // Past this many warnings only their count is reported, so that a document
 // of a million unusable elements does not produce a million lines.
 constexpr size_t kMaxWarnings = 1000;
@@ -35,19 +43,34 @@ constexpr size_t kMaxWarnings = 1000;
 // few per byte of input beyond it.
 constexpr size_t kVertexFloor = size_t{1} << 18;
 constexpr size_t kVerticesPerByte = 4;
+// Elements visited, references expanded: a floor, and a multiple of the
+// document's own element count.
+constexpr size_t kVisitFloor = size_t{1} << 22;
+constexpr size_t kVisitsPerElement = 16;
 
 struct Frame {
-  pugi::xml_node next;  // the next child to visit
+  pugi::xml_node next;      // the next element to visit
+  bool single = false;      // visit next alone (a referenced element), not its siblings too
+  bool popsReference = false;  // this frame expands a reference: leaving it ends that reference
+  uint32_t references = 0;  // how many <use> deep
   Style style;
-  Affine transform;     // this group's coordinates to user units
+  Affine transform;         // this group's coordinates to user units
+  LengthContext lengths;    // the nearest viewport
 };
 
 struct Walk {
   const SvgImportOptions& options;
   SvgImport& result;
+  Document document;
   Outline outline;
+  std::vector<Frame> stack;
+  std::vector<pugi::xml_node> referenced;  // the references being expanded, outermost first
+  std::vector<std::string> reasons;        // scratch for style warnings
+  size_t visits = 0;
+  size_t visitBudget = 0;
   size_t droppedWarnings = 0;
   bool depthWarned = false;
+  bool visitsWarned = false;
 
   void warn(pugi::xml_node element, const std::string& what) {
     if (result.warnings.size() >= kMaxWarnings) {
@@ -58,6 +81,11 @@ struct Walk {
     std::string line = "<";
     line.append(std::string_view(element.name()).substr(0, 60));
     line += '>';
+    if (std::string_view id = element.attribute("id").value(); !id.empty()) {
+      line += " id=\"";
+      line.append(id.substr(0, 60));
+      line += '"';
+    }
     if (ptrdiff_t at = element.offset_debug(); at >= 0) {
       line += " at offset ";
       line += std::to_string(at);
@@ -68,42 +96,29 @@ struct Walk {
   }
 };
 
-enum class Kind { Group, Shape, Quiet, Unsupported };
+enum class Kind { Group, Switch, Viewport, Use, Shape, Quiet, Unsupported };
 
-// The element's name without an "svg:" prefix; other prefixes belong to
-// other vocabularies (an editor's metadata) and are passed over quietly.
-Kind classify(std::string_view name, std::string_view& local) {
-  if (name.substr(0, 4) == "svg:") name.remove_prefix(4);
-  local = name;
-  if (name.find(':') != std::string_view::npos) return Kind::Quiet;
-  if (name == "g" || name == "a" || name == "svg" || name == "switch") return Kind::Group;
-  if (name == "path" || name == "rect" || name == "circle" || name == "ellipse" || name == "line" ||
-      name == "polyline" || name == "polygon")
-    return Kind::Shape;
-  if (name == "title" || name == "desc" || name == "metadata") return Kind::Quiet;
+// Elements with a prefix other than "svg:" belong to other vocabularies (an
+// editor's metadata) and are passed over quietly, as are those drawn only
+// through references (defs, symbol, gradients, clip paths, markers...).
+Kind classify(pugi::xml_node e, std::string_view& local) {
+  std::string_view name = e.name();
+  local = localName(e);
+  if (local.find(':') != std::string_view::npos) return Kind::Quiet;
+  if (local == "g" || local == "a") return Kind::Group;
+  if (local == "switch") return Kind::Switch;
+  if (local == "svg") return Kind::Viewport;
+  if (local == "use") return Kind::Use;
+  if (isShape(local)) return Kind::Shape;
+  static constexpr std::string_view kQuiet[] = {
+      "title", "desc", "metadata", "defs", "symbol", "style", "script", "linearGradient", "radialGradient",
+      "pattern", "clipPath", "mask", "marker", "filter", "stop", "font", "font-face", "glyph", "missing-glyph",
+      "view", "cursor", "animate", "animateMotion", "animateTransform", "animateColor", "set", "mpath",
+      "color-profile", "solidColor", "solidcolor", "meshgradient", "hatch"};
+  for (std::string_view q : kQuiet)
+    if (local == q) return Kind::Quiet;
+  (void)name;
   return Kind::Unsupported;
-}
-
-std::string_view attribute(pugi::xml_node e, const char* name) {
-  pugi::xml_attribute a = e.attribute(name);
-  return a ? std::string_view(a.value()) : std::string_view();
-}
-
-// The element's style over its parent's: presentation attributes, then the
-// style attribute, which takes precedence.
-Style elementStyle(Walk& w, pugi::xml_node e, const Style& parent) {
-  Style style = childStyle(parent);
-  for (pugi::xml_attribute a : e.attributes()) {
-    std::string_view name = a.name();
-    if (name == "style") continue;
-    std::string why = applyProperty(style, name, a.value());
-    if (!why.empty()) w.warn(e, why);
-  }
-  if (pugi::xml_attribute a = e.attribute("style")) {
-    std::string why = applyStyleAttribute(style, a.value());
-    if (!why.empty()) w.warn(e, why);
-  }
-  return style;
 }
 
 // The element's transform composed under its parent's; false (with a
@@ -126,149 +141,288 @@ bool elementTransform(Walk& w, pugi::xml_node e, const Affine& parent, Affine& o
   return true;
 }
 
-bool length(Walk& w, pugi::xml_node e, const char* name, double& value) {
-  value = 0.0;
-  std::string_view text = attribute(e, name);
-  if (text.empty()) return true;
-  if (parseLength(text, value)) return true;
-  w.warn(e, std::string("unusable ") + name + " \"" + std::string(text.substr(0, 40)) + "\"; element skipped");
+Style styleOf(Walk& w, pugi::xml_node e, const Frame& parent) {
+  w.reasons.clear();
+  Style style = computeStyle(e, parent.style, w.document.sheet, parent.lengths, w.reasons);
+  for (const std::string& why : w.reasons) w.warn(e, why);
+  return style;
+}
+
+bool lengthOf(Walk& w, pugi::xml_node e, const char* name, const LengthContext& lengths, Axis axis,
+              double fallback, double& value) {
+  value = fallback;
+  pugi::xml_attribute a = e.attribute(name);
+  if (!a || std::string_view(a.value()) == "auto") return true;
+  if (parseLength(a.value(), lengths, axis, value)) return true;
+  w.warn(e, std::string("unusable ") + name + " \"" + std::string(std::string_view(a.value()).substr(0, 40)) +
+                "\"; element skipped");
   return false;
 }
 
-// A rectangle, rounded when rx or ry is set (a missing one takes the
-// other's value; both at most half the side).
-void drawRect(Walk& w, pugi::xml_node e) {
-  double x, y, width, height, rx, ry;
-  if (!length(w, e, "x", x) || !length(w, e, "y", y) || !length(w, e, "width", width) ||
-      !length(w, e, "height", height) || !length(w, e, "rx", rx) || !length(w, e, "ry", ry))
-    return;
-  if (width <= 0 || height <= 0) return;  // SVG draws nothing
-  bool hasRx = e.attribute("rx") && rx > 0, hasRy = e.attribute("ry") && ry > 0;
-  if (!hasRx) rx = hasRy ? ry : 0.0;
-  if (!hasRy) ry = hasRx ? rx : 0.0;
-  rx = std::min(std::fabs(rx), width / 2);
-  ry = std::min(std::fabs(ry), height / 2);
-  Outline& o = w.outline;
-  if (rx == 0 || ry == 0) {
-    moveTo(o, {x, y});
-    lineTo(o, {x + width, y});
-    lineTo(o, {x + width, y + height});
-    lineTo(o, {x, y + height});
-    closePath(o);
-    return;
+// The frame for the content of a viewport element (<svg> or a referenced
+// <symbol>) placed at x, y with its width and height (a <use>'s when it
+// gives them); false when the viewport is empty or unusable.
+bool enterViewport(Walk& w, pugi::xml_node e, pugi::xml_node sizeFrom, Frame& frame) {
+  const LengthContext& outer = frame.lengths;
+  double x = 0, y = 0, width = outer.viewportWidth, height = outer.viewportHeight;
+  if (!lengthOf(w, sizeFrom, "x", outer, Axis::X, 0, x) || !lengthOf(w, sizeFrom, "y", outer, Axis::Y, 0, y))
+    return false;
+  // A <use>'s width and height win over the viewport element's own.
+  auto side = [&](const char* name, Axis axis, double& value) {
+    pugi::xml_node from = sizeFrom.attribute(name) ? sizeFrom : e;
+    return lengthOf(w, from, name, outer, axis, value, value);
+  };
+  if (!side("width", Axis::X, width) || !side("height", Axis::Y, height)) return false;
+  if (!(width > 0) || !(height > 0)) return false;  // SVG draws nothing in an empty viewport
+  Affine place{1, 0, 0, 1, x, y};
+  frame.lengths.viewportWidth = width;
+  frame.lengths.viewportHeight = height;
+  if (pugi::xml_attribute a = e.attribute("viewBox")) {
+    ViewBox box;
+    if (!parseViewBox(a.value(), box)) {
+      w.warn(e, "unusable viewBox \"" + std::string(std::string_view(a.value()).substr(0, 40)) + "\" ignored");
+    } else if (box.width == 0 || box.height == 0) {
+      return false;
+    } else {
+      place = compose(place, viewBoxTransform(box, e.attribute("preserveAspectRatio").value(), width, height));
+      frame.lengths.viewportWidth = box.width;
+      frame.lengths.viewportHeight = box.height;
+    }
   }
-  moveTo(o, {x + rx, y});
-  lineTo(o, {x + width - rx, y});
-  arcTo(o, rx, ry, 0, false, true, {x + width, y + ry});
-  lineTo(o, {x + width, y + height - ry});
-  arcTo(o, rx, ry, 0, false, true, {x + width - rx, y + height});
-  lineTo(o, {x + rx, y + height});
-  arcTo(o, rx, ry, 0, false, true, {x, y + height - ry});
-  lineTo(o, {x, y + ry});
-  arcTo(o, rx, ry, 0, false, true, {x + rx, y});
-  closePath(o);
+  frame.transform = compose(frame.transform, place);
+  return isFinite(frame.transform);
 }
 
-void drawEllipse(Outline& o, double cx, double cy, double rx, double ry) {
-  if (rx <= 0 || ry <= 0) return;
-  moveTo(o, {cx + rx, cy});
-  arcTo(o, rx, ry, 0, false, true, {cx, cy + ry});
-  arcTo(o, rx, ry, 0, false, true, {cx - rx, cy});
-  arcTo(o, rx, ry, 0, false, true, {cx, cy - ry});
-  arcTo(o, rx, ry, 0, false, true, {cx + rx, cy});
-  closePath(o);
+bool pushFrame(Walk& w, pugi::xml_node e, Frame frame) {
+  if (w.stack.size() >= kMaxDepth) {
+    if (!w.depthWarned) w.warn(e, "nested more than " + std::to_string(kMaxDepth) + " deep; content skipped");
+    w.depthWarned = true;
+    return false;
+  }
+  w.stack.push_back(std::move(frame));
+  return true;
 }
 
-void drawShape(Walk& w, pugi::xml_node e, std::string_view name) {
-  Outline& o = w.outline;
-  std::string why;
-  if (name == "path") {
-    why = drawPathData(attribute(e, "d"), o);
-  } else if (name == "polyline" || name == "polygon") {
-    why = drawPoints(attribute(e, "points"), name == "polygon", o);
-  } else if (name == "line") {
-    double x1, y1, x2, y2;
-    if (!length(w, e, "x1", x1) || !length(w, e, "y1", y1) || !length(w, e, "x2", x2) || !length(w, e, "y2", y2))
-      return;
-    moveTo(o, {x1, y1});
-    lineTo(o, {x2, y2});
-  } else if (name == "rect") {
-    drawRect(w, e);
-  } else if (name == "circle") {
-    double cx, cy, r;
-    if (!length(w, e, "cx", cx) || !length(w, e, "cy", cy) || !length(w, e, "r", r)) return;
-    drawEllipse(o, cx, cy, r, r);
-  } else if (name == "ellipse") {
-    double cx, cy, rx, ry;
-    if (!length(w, e, "cx", cx) || !length(w, e, "cy", cy) || !length(w, e, "rx", rx) || !length(w, e, "ry", ry))
-      return;
-    drawEllipse(o, cx, cy, rx, ry);
+bool isAncestorOrSelf(pugi::xml_node candidate, pugi::xml_node e) {
+  for (; e; e = e.parent())
+    if (e == candidate) return true;
+  return false;
+}
+
+// A <use>: its referenced element drawn as its child, moved by x and y.
+void expandUse(Walk& w, pugi::xml_node e, const Frame& parent, Frame frame) {
+  std::string_view id = referencedId(e);
+  pugi::xml_node target = id.empty() ? pugi::xml_node() : w.document.byId(id);
+  const std::string named = "#" + std::string(id.substr(0, 60));
+  if (!target) {
+    w.warn(e, id.empty() ? "no reference to follow; skipped" : "reference to " + named + ", which is not in the document; skipped");
+    return;
   }
-  if (!why.empty()) w.warn(e, why + "; the rest is dropped");
-  if (o.overflow) w.warn(e, "coordinates overflow; the rest is dropped");
-  if (o.capped) {
+  if (parent.references >= kMaxReferenceDepth) {
+    w.warn(e, "references nested more than " + std::to_string(kMaxReferenceDepth) + " deep; skipped");
+    return;
+  }
+  if (isAncestorOrSelf(target, e) || std::find(w.referenced.begin(), w.referenced.end(), target) != w.referenced.end()) {
+    w.warn(e, "reference loop through " + named + "; skipped");
+    return;
+  }
+  std::string_view kind = localName(target);
+  frame.references = parent.references + 1;
+  frame.popsReference = true;
+  if (kind == "symbol" || kind == "svg") {
+    // The viewport's own style sits between the <use> and its content.
+    Frame inner = frame;
+    inner.style = styleOf(w, target, frame);
+    if (inner.style.displayNone || inner.style.opacity <= 0) {
+      ++w.result.leftOut;
+      return;
+    }
+    if (kind == "svg" && !elementTransform(w, target, inner.transform, inner.transform)) return;
+    if (!enterViewport(w, target, e, inner)) return;
+    inner.next = target.first_child();
+    inner.single = false;
+    if (pushFrame(w, e, std::move(inner))) w.referenced.push_back(target);
+    return;
+  }
+  frame.next = target;
+  frame.single = true;
+  if (pushFrame(w, e, std::move(frame))) w.referenced.push_back(target);
+}
+
+// The first child a <switch> draws: one that asks for no extension.
+pugi::xml_node switchChoice(pugi::xml_node e) {
+  for (pugi::xml_node c : e.children()) {
+    if (c.type() != pugi::node_element) continue;
+    if (c.attribute("requiredExtensions")) continue;
+    if (pugi::xml_attribute lang = c.attribute("systemLanguage")) {
+      std::string_view list = lang.value();
+      if (list.find("en") == std::string_view::npos) continue;
+    }
+    return c;
+  }
+  return {};
+}
+
+void drawElement(Walk& w, pugi::xml_node e, std::string_view name, const Style& style, const Affine& transform,
+                 const LengthContext& lengths) {
+  if (!style.visible) {
+    ++w.result.leftOut;
+    return;
+  }
+  const Document& d = w.document;
+  PaintColour stroke, fill;
+  if (style.stroke.kind != PaintKind::None && style.strokeWidth > 0)
+    stroke = paintColour(style.stroke, style.strokeOpacity, style, d, w.options.fallbackColour);
+  if (name != "line" && style.fill.kind != PaintKind::None)
+    fill = paintColour(style.fill, style.fillOpacity, style, d, w.options.fallbackColour);
+  const PaintColour* chosen = stroke.paints ? &stroke : fill.paints ? &fill : nullptr;
+  if (chosen == nullptr) {
+    ++w.result.leftOut;
+    return;
+  }
+  if (!chosen->approximation.empty()) w.warn(e, chosen->approximation);
+  size_t before = w.result.vertices.size();
+  beginElement(w.outline, transform, chosen->argb);
+  LengthContext own = lengths;
+  own.fontSize = style.fontSize;
+  std::string why = drawShape(e, name, own, w.outline);
+  if (!why.empty()) w.warn(e, why);
+  if (w.outline.overflow) w.warn(e, "coordinates overflow; the rest is dropped");
+  if (w.outline.capped)
     w.warn(e, "a curve needed more than " + std::to_string(kMaxSegmentsPerCurve) + " segments; flattened coarser");
+  if (w.result.vertices.size() > before) ++w.result.drawn;
+}
+
+// Visits one element under the frame on top of the stack (which may grow).
+void visit(Walk& w, pugi::xml_node e) {
+  std::string_view name;
+  Kind kind = classify(e, name);
+  if (kind == Kind::Quiet) return;
+  if (kind == Kind::Unsupported) {
+    bool drawn = name == "text" || name == "image" || name == "foreignObject";
+    w.warn(e, drawn ? "not imported (only outlines of shapes are); skipped" : "element not supported; skipped");
+    return;
   }
+  if (++w.visits > w.visitBudget) {
+    if (!w.visitsWarned)
+      w.warn(e, "the drawing expands to more than " + std::to_string(w.visitBudget) + " elements; the rest is dropped");
+    w.visitsWarned = true;
+    return;
+  }
+  const Frame& parent = w.stack.back();
+  Frame frame;
+  frame.style = styleOf(w, e, parent);
+  if (frame.style.displayNone || frame.style.opacity <= 0) {
+    ++w.result.leftOut;
+    return;
+  }
+  frame.lengths = parent.lengths;
+  frame.references = parent.references;
+  if (!elementTransform(w, e, parent.transform, frame.transform)) return;
+  for (auto [value, what] : {std::pair{frame.style.clipPath, "clip-path"}, std::pair{frame.style.mask, "mask"}}) {
+    if (!value.empty())
+      w.warn(e, std::string(what) + " " + std::string(value.substr(0, 60)) + " not applied; its content is drawn unclipped");
+  }
+  switch (kind) {
+    case Kind::Shape:
+      drawElement(w, e, name, frame.style, frame.transform, frame.lengths);
+      return;
+    case Kind::Use: {
+      double x = 0, y = 0;
+      if (!lengthOf(w, e, "x", frame.lengths, Axis::X, 0, x) || !lengthOf(w, e, "y", frame.lengths, Axis::Y, 0, y))
+        return;
+      std::string_view target = localName(w.document.byId(referencedId(e)));
+      // A symbol or svg takes x and y as its viewport's place.
+      if (target != "symbol" && target != "svg") frame.transform = compose(frame.transform, Affine{1, 0, 0, 1, x, y});
+      Frame copy = frame;
+      expandUse(w, e, w.stack.back(), std::move(copy));
+      return;
+    }
+    case Kind::Viewport:
+      if (!enterViewport(w, e, e, frame)) return;
+      frame.next = e.first_child();
+      break;
+    case Kind::Switch:
+      frame.next = switchChoice(e);
+      frame.single = true;
+      break;
+    default:
+      frame.next = e.first_child();
+      break;
+  }
+  pushFrame(w, e, std::move(frame));
 }
 
-std::string unsupportedReason(std::string_view name) {
-  if (name == "defs" || name == "symbol")
-    return "content drawn only through references, which are not followed; skipped";
-  if (name == "use") return "references are not followed; skipped";
-  if (name == "style") return "style sheets are not applied; skipped";
-  return "element not supported; skipped";
-}
+void run(Walk& w, pugi::xml_node root) {
+  Frame top;
+  // The root's viewBox sets user units, which the result stays in; its size
+  // only serves percentages.
+  ViewBox box;
+  if (parseViewBox(root.attribute("viewBox").value(), box) && box.width > 0 && box.height > 0) {
+    top.lengths.viewportWidth = box.width;
+    top.lengths.viewportHeight = box.height;
+  } else {
+    double v = 0;
+    if (parseLength(root.attribute("width").value(), v) && v > 0) top.lengths.viewportWidth = v;
+    if (parseLength(root.attribute("height").value(), v) && v > 0) top.lengths.viewportHeight = v;
+  }
+  w.stack.push_back(top);
+  Frame rootFrame = top;
+  rootFrame.style = styleOf(w, root, top);
+  if (rootFrame.style.displayNone || rootFrame.style.opacity <= 0) {
+    ++w.result.leftOut;
+    return;
+  }
+  if (!elementTransform(w, root, Affine{}, rootFrame.transform)) return;
+  w.stack.clear();
+  rootFrame.next = root.first_child();
 
-void walk(Walk& w, pugi::xml_node root) {
-  Style rootStyle;
-  Affine rootTransform;
-  rootStyle = elementStyle(w, root, rootStyle);
-  if (rootStyle.hidden || !elementTransform(w, root, Affine{}, rootTransform)) return;
+  if (!w.options.onlyId.empty()) {
+    pugi::xml_node target = w.document.byId(w.options.onlyId);
+    if (!target) {
+      w.result.error = "no element has the id \"" + w.options.onlyId.substr(0, 60) + "\"";
+      return;
+    }
+    // The ancestors' styles, transforms and viewports, then the element alone.
+    std::vector<pugi::xml_node> path;
+    for (pugi::xml_node a = target.parent(); a && a != root; a = a.parent()) path.push_back(a);
+    if (target == root) {
+      w.stack.push_back(std::move(rootFrame));
+    } else {
+      w.stack.push_back(std::move(rootFrame));
+      for (auto a = path.rbegin(); a != path.rend(); ++a) {
+        const Frame& parent = w.stack.back();
+        Frame frame = parent;
+        frame.style = styleOf(w, *a, parent);
+        if (frame.style.displayNone || frame.style.opacity <= 0) {
+          ++w.result.leftOut;
+          return;
+        }
+        if (!elementTransform(w, *a, parent.transform, frame.transform)) return;
+        if (localName(*a) == "svg" && !enterViewport(w, *a, *a, frame)) return;
+        w.stack.push_back(std::move(frame));
+      }
+      w.stack.back().next = target;
+      w.stack.back().single = true;
+      Frame only = w.stack.back();
+      w.stack.clear();
+      w.stack.push_back(std::move(only));
+    }
+  } else {
+    w.stack.push_back(std::move(rootFrame));
+  }
 
-  std::vector<Frame> stack;
-  stack.push_back({root.first_child(), rootStyle, rootTransform});
-  while (!stack.empty() && !w.outline.overBudget) {
-    Frame& top = stack.back();
+  while (!w.stack.empty() && !w.outline.overBudget) {
+    Frame& top = w.stack.back();
     pugi::xml_node e = top.next;
     if (!e) {
-      stack.pop_back();
+      if (top.popsReference) w.referenced.pop_back();
+      w.stack.pop_back();
       continue;
     }
-    top.next = e.next_sibling();
+    top.next = top.single ? pugi::xml_node() : e.next_sibling();
     if (e.type() != pugi::node_element) continue;
-    std::string_view name;
-    Kind kind = classify(e.name(), name);
-    if (kind == Kind::Quiet) continue;
-    if (kind == Kind::Unsupported) {
-      w.warn(e, unsupportedReason(name));
-      continue;
-    }
-    Style style = elementStyle(w, e, top.style);
-    if (style.hidden) continue;
-    Affine transform;
-    if (!elementTransform(w, e, top.transform, transform)) continue;
-    if (kind == Kind::Group) {
-      if (stack.size() >= kMaxDepth) {
-        if (!w.depthWarned) w.warn(e, "nested more than " + std::to_string(kMaxDepth) + " deep; content skipped");
-        w.depthWarned = true;
-        continue;
-      }
-      if (name == "svg") {
-        // A nested viewport: placed at x, y; its own viewBox scaling is not applied.
-        double x = 0, y = 0;
-        if (!length(w, e, "x", x) || !length(w, e, "y", y)) continue;
-        transform = compose(transform, Affine{1, 0, 0, 1, x, y});
-        if (e.attribute("viewBox")) w.warn(e, "nested viewBox not applied");
-      }
-      pugi::xml_node first = e.first_child();
-      stack.push_back({first, style, transform});
-      continue;
-    }
-    bool reference = false;
-    uint32_t colour = vertexColour(style, w.options.fallbackColour, reference);
-    if (reference) w.warn(e, "gradient or pattern paint drawn in the fallback colour");
-    beginElement(w.outline, transform, colour);
-    drawShape(w, e, name);
+    visit(w, e);
   }
 }
 
@@ -289,6 +443,15 @@ std::string position(std::string_view document, ptrdiff_t offset) {
 SvgImport importSvg(std::string_view document, const SvgImportOptions& options) {
   SvgImport result;
   try {
+    std::string unpacked;
+    if (isGzip(document)) {
+      std::string why;
+      if (!gunzip(document, unpacked, why)) {
+        result.error = "compressed SVG (.svgz) that cannot be unpacked: " + why;
+        return result;
+      }
+      document = unpacked;
+    }
     pugi::xml_document xml;
     // Default parsing: character references and the five predefined entities
     // are expanded; a DOCTYPE's internal subset is not, and nothing external
@@ -311,7 +474,11 @@ SvgImport importSvg(std::string_view document, const SvgImportOptions& options) 
       result.warnings.push_back("tolerance must be a positive number; 0.25 used");
       checked.tolerance = 0.25;
     }
-    Walk w{checked, result, {}};
+    Walk w{checked, result, {}, {}, {}, {}, {}};
+    std::vector<std::string> sheetReasons;
+    indexDocument(root, w.document, sheetReasons);
+    for (const std::string& why : sheetReasons) result.warnings.push_back("<style>: " + why);
+    w.visitBudget = kVisitFloor + kVisitsPerElement * w.document.elements;
     w.outline.out = &result.vertices;
     w.outline.tolerance = checked.tolerance;
     w.outline.budget = kVertexFloor + kVerticesPerByte * document.size();
@@ -324,7 +491,15 @@ SvgImport importSvg(std::string_view document, const SvgImportOptions& options) 
       result.vertices.reserve(std::min(w.outline.budget, document.size() / 4));
     } catch (const std::bad_alloc&) {
     }
-    walk(w, root);
+    run(w, root);
+    if (!result.error.empty()) {
+      result.vertices.clear();
+      return result;
+    }
+    if (w.document.sheet.exhausted()) {
+      result.warnings.push_back("<style>: matching the style sheets took more than " +
+                                std::to_string(StyleSheet::kMatchBudget) + " steps; later elements got no sheet styles");
+    }
     if (w.outline.overBudget) {
       result.warnings.push_back("the drawing needs more than " + std::to_string(w.outline.budget) +
                                 " vertices; the rest is dropped");

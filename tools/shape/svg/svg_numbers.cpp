@@ -85,7 +85,7 @@ std::string_view trimSpaces(std::string_view text) {
   return text;
 }
 
-bool parseLength(std::string_view text, double& value) {
+bool parseLength(std::string_view text, const LengthContext& context, Axis axis, double& value) {
   text = trimSpaces(text);
   Scanner s(text);
   double number = 0.0;
@@ -98,9 +98,24 @@ bool parseLength(std::string_view text, double& value) {
   else if (unit == "mm") factor = 96.0 / 25.4;
   else if (unit == "pt") factor = 96.0 / 72.0;
   else if (unit == "pc") factor = 16.0;
-  else return false;
+  else if (unit == "em") factor = context.fontSize;
+  else if (unit == "ex") factor = context.fontSize / 2;
+  else if (unit == "%") {
+    double side = axis == Axis::X   ? context.viewportWidth
+                  : axis == Axis::Y ? context.viewportHeight
+                                    : std::hypot(context.viewportWidth, context.viewportHeight) / std::sqrt(2.0);
+    factor = side / 100.0;
+  } else {
+    return false;
+  }
   value = number * factor;
   return std::isfinite(value);
+}
+
+bool parseLength(std::string_view text, double& value) {
+  text = trimSpaces(text);
+  if (!text.empty() && (text.back() == '%' || text.ends_with("em") || text.ends_with("ex"))) return false;
+  return parseLength(text, LengthContext{}, Axis::Other, value);
 }
 
 }  // namespace vexlo_shape::svg

@@ -31,9 +31,26 @@ bool readNumber(Scanner& s, double& value);
 // Reads an arc flag: a single '0' or '1', needing no separator after it.
 bool readFlag(Scanner& s, bool& flag);
 
-// A length attribute in user units: a number with no unit or "px", or an
-// absolute unit (in, cm, mm, pt, pc at 96 per inch). Relative units (%, em,
-// ex) and anything else fail.
+// What relative lengths are relative to: the nearest viewport's size in
+// user units and the element's font size.
+struct LengthContext {
+  double viewportWidth = 100.0;
+  double viewportHeight = 100.0;
+  double fontSize = 16.0;  // CSS's medium
+};
+
+// Which viewport side a percentage measures: x and width take the width,
+// y and height the height, anything else (a radius, a stroke width) the
+// diagonal divided by the square root of two.
+enum class Axis { X, Y, Other };
+
+// A length in user units: a number with no unit or px; in, cm, mm, pt, pc
+// at 96 px to the inch; em (the font size), ex (half of it, the usual
+// stand-in when the font's own x-height is unknown) and % of the viewport.
+// Anything else fails.
+bool parseLength(std::string_view text, const LengthContext& context, Axis axis, double& value);
+
+// The same with no viewport or font known: only absolute units succeed.
 bool parseLength(std::string_view text, double& value);
 
 // Trims white space at both ends.

@@ -1,11 +1,11 @@
-// Style properties. The style attribute wins over presentation attributes,
-// so the walker applies attributes first and the style attribute last.
+// Each declaration overwrites what an earlier, weaker one set, so the
+// cascade is applying them in rising precedence. opacity is kept as the
+// product down the tree (a group's opacity fades all of its content);
+// "inherit" takes the parent's value.
 #include "svg_style.h"
 
 #include <algorithm>
 #include <cmath>
-
-#include "svg_numbers.h"
 
 namespace vexlo_shape::svg {
 
@@ -25,87 +25,124 @@ bool parseOpacity(std::string_view text, double& value) {
 }
 
 std::string badValue(std::string_view name, std::string_view value) {
-  std::string shown(value.substr(0, 40));
-  return "bad " + std::string(name) + " value \"" + shown + "\" ignored";
+  return "bad " + std::string(name) + " value \"" + std::string(value.substr(0, 40)) + "\" ignored";
+}
+
+bool fontSizeOf(std::string_view value, double parentSize, double& size) {
+  struct Keyword {
+    std::string_view name;
+    double px;
+  };
+  static constexpr Keyword kKeywords[] = {{"xx-small", 9}, {"x-small", 10}, {"small", 13}, {"medium", 16},
+                                          {"large", 18},   {"x-large", 24}, {"xx-large", 32}};
+  for (const Keyword& k : kKeywords)
+    if (value == k.name) return size = k.px, true;
+  if (value == "smaller") return size = parentSize / 1.2, true;
+  if (value == "larger") return size = parentSize * 1.2, true;
+  LengthContext context;
+  context.fontSize = parentSize;
+  // A percentage of the parent's font size, as em.
+  context.viewportWidth = context.viewportHeight = parentSize;
+  double v = 0.0;
+  if (!parseLength(value, context, Axis::X, v) || v < 0) return false;
+  size = v;
+  return true;
 }
 
 }  // namespace
 
-Style childStyle(const Style& parent) {
-  Style child = parent;
-  child.hidden = false;
-  return child;
-}
-
-std::string applyProperty(Style& style, std::string_view name, std::string_view value) {
-  // CSS allows "!important"; it changes nothing here.
-  if (size_t bang = value.find('!'); bang != std::string_view::npos) value = value.substr(0, bang);
+std::string applyProperty(Style& style, const Style& parent, std::string_view name, std::string_view value,
+                          const LengthContext& lengths) {
   value = trimSpaces(value);
-  if (name == "stroke" || name == "fill") {
-    Paint paint = parsePaint(value);
-    if (paint.kind == PaintKind::Invalid) return badValue(name, value);
-    if (paint.kind == PaintKind::Unset) return "";
-    (name == "stroke" ? style.stroke : style.fill) = paint;
-  } else if (name == "stroke-opacity" || name == "fill-opacity" || name == "opacity") {
-    if (value == "inherit") return "";
+  const bool inherit = value == "inherit";
+  if (name == "fill" || name == "stroke") {
+    Paint& paint = name == "fill" ? style.fill : style.stroke;
+    if (inherit) {
+      paint = name == "fill" ? parent.fill : parent.stroke;
+      return "";
+    }
+    Paint parsed = parsePaint(value);
+    if (parsed.kind == PaintKind::Invalid) return badValue(name, value);
+    if (parsed.kind != PaintKind::Unset) paint = parsed;
+  } else if (name == "fill-opacity" || name == "stroke-opacity" || name == "opacity") {
+    double& target = name == "opacity" ? style.opacity : name == "fill-opacity" ? style.fillOpacity : style.strokeOpacity;
     double v = 1.0;
+    if (inherit) return "";  // inherited ones already hold the parent's; opacity's product keeps the parent's too
     if (!parseOpacity(value, v)) return badValue(name, value);
-    if (name == "opacity") style.opacity *= v;
-    else (name == "stroke-opacity" ? style.strokeOpacity : style.fillOpacity) = v;
+    target = name == "opacity" ? parent.opacity * v : v;
+  } else if (name == "stroke-width") {
+    if (inherit) return style.strokeWidth = parent.strokeWidth, "";
+    double v = 0.0;
+    if (!parseLength(value, lengths, Axis::Other, v) || v < 0) return badValue(name, value);
+    style.strokeWidth = v;
   } else if (name == "color") {
-    if (value == "inherit") return "";
-    uint32_t rgb = 0;
-    if (!parseColour(value, rgb)) return badValue(name, value);
-    style.colour = rgb;
-    style.colourSet = true;
+    if (inherit) return style.colour = parent.colour, "";
+    if (uint32_t argb = 0; parseColour(value, argb)) style.colour = argb;
+    else if (value == "currentColor" || value == "currentcolor") style.colour = parent.colour;
+    else return badValue(name, value);
   } else if (name == "display") {
-    style.hidden = value == "none";
+    style.displayNone = value == "none" || (inherit && parent.displayNone);
+  } else if (name == "visibility") {
+    if (inherit) style.visible = parent.visible;
+    else if (value == "visible") style.visible = true;
+    else if (value == "hidden" || value == "collapse") style.visible = false;
+    else return badValue(name, value);
+  } else if (name == "font-size") {
+    if (inherit) return style.fontSize = parent.fontSize, "";
+    double size = 0.0;
+    if (!fontSizeOf(value, parent.fontSize, size)) return badValue(name, value);
+    style.fontSize = size;
+  } else if (name == "clip-path" || name == "mask") {
+    std::string_view& target = name == "clip-path" ? style.clipPath : style.mask;
+    target = (value == "none" || value.empty()) ? std::string_view() : value;
+  } else if (name == "stop-color" || name == "stop-opacity") {
+    uint32_t alpha = style.stopColour >> 24, rgb = style.stopColour & 0xFFFFFF;
+    if (name == "stop-color") {
+      uint32_t argb = 0;
+      if (value == "currentColor" || value == "currentcolor") argb = style.colour;
+      else if (!parseColour(value, argb)) return badValue(name, value);
+      // stop-opacity multiplies whatever alpha the colour itself has.
+      alpha = static_cast<uint32_t>(std::lround((argb >> 24) * (alpha / 255.0)));
+      rgb = argb & 0xFFFFFF;
+    } else {
+      double v = 1.0;
+      if (!parseOpacity(value, v)) return badValue(name, value);
+      alpha = static_cast<uint32_t>(std::lround(alpha * v));
+    }
+    style.stopColour = (alpha << 24) | rgb;
   }
   return "";
 }
 
-std::string applyStyleAttribute(Style& style, std::string_view declarations) {
-  std::string reasons;
-  while (!declarations.empty()) {
-    size_t semi = declarations.find(';');
-    std::string_view one = declarations.substr(0, semi);
-    declarations = semi == std::string_view::npos ? std::string_view() : declarations.substr(semi + 1);
-    size_t colon = one.find(':');
-    if (colon == std::string_view::npos) continue;
-    std::string why = applyProperty(style, trimSpaces(one.substr(0, colon)), one.substr(colon + 1));
-    if (!why.empty() && reasons.empty()) reasons = why;
-  }
-  return reasons;
-}
-
-uint32_t vertexColour(const Style& style, uint32_t fallback, bool& usesReference) {
-  usesReference = false;
-  auto usable = [](const Paint& p) {
-    return p.kind == PaintKind::Colour || p.kind == PaintKind::CurrentColour || p.kind == PaintKind::Reference;
+Style computeStyle(pugi::xml_node e, const Style& parent, const StyleSheet& sheet, const LengthContext& lengths,
+                   std::vector<std::string>& why) {
+  Style style = parent;
+  style.displayNone = false;
+  style.clipPath = style.mask = {};
+  style.stopColour = 0xFF000000u;
+  LengthContext own = lengths;
+  own.fontSize = parent.fontSize;
+  auto apply = [&](std::string_view name, std::string_view value) {
+    std::string reason = applyProperty(style, parent, name, value, own);
+    if (!reason.empty()) why.push_back(std::move(reason));
   };
-  const Paint* paint = nullptr;
-  double alpha = 1.0;
-  if (usable(style.stroke)) {
-    paint = &style.stroke;
-    alpha = style.strokeOpacity;
-  } else if (usable(style.fill)) {
-    paint = &style.fill;
-    alpha = style.fillOpacity;
+  for (pugi::xml_attribute a : e.attributes()) {
+    std::string_view name = a.name();
+    if (name != "style" && name != "class" && name != "id") apply(name, a.value());
   }
-  uint32_t rgb = fallback & 0x00FFFFFF;
-  if (paint == nullptr) {
-    alpha = ((fallback >> 24) & 0xFF) / 255.0;
-  } else if (paint->kind == PaintKind::Colour) {
-    rgb = paint->rgb;
-  } else if (paint->kind == PaintKind::CurrentColour) {
-    rgb = style.colourSet ? style.colour : 0x000000;  // color's initial value is black
-  } else {
-    usesReference = true;
-    alpha = ((fallback >> 24) & 0xFF) / 255.0;
-  }
-  alpha *= style.opacity;
-  uint32_t a = static_cast<uint32_t>(std::lround(std::clamp(alpha, 0.0, 1.0) * 255.0));
-  return (a << 24) | rgb;
+  thread_local std::vector<const Declaration*> ruled;
+  thread_local std::vector<Declaration> inline_;
+  size_t firstImportant = 0;
+  sheet.matching(e, ruled, firstImportant);
+  inline_.clear();
+  if (pugi::xml_attribute a = e.attribute("style")) parseDeclarations(a.value(), inline_);
+  for (size_t i = 0; i < firstImportant; ++i) apply(ruled[i]->name, ruled[i]->value);
+  for (const Declaration& d : inline_)
+    if (!d.important) apply(d.name, d.value);
+  for (size_t i = firstImportant; i < ruled.size(); ++i) apply(ruled[i]->name, ruled[i]->value);
+  for (const Declaration& d : inline_)
+    if (d.important) apply(d.name, d.value);
+  return style;
 }
 
 }  // namespace vexlo_shape::svg

@@ -1,43 +1,49 @@
-// The paint properties an element gets from its ancestors, its
-// presentation attributes and its style attribute, and the vertex colour
-// they give.
+// The properties that decide whether and in which colour an element is
+// drawn, resolved as SVG does: presentation attributes, then style sheet
+// rules by specificity and order, then the style attribute, then the
+// !important rules and declarations; inherited properties come from the
+// parent's computed style.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include <pugixml.hpp>
 
 #include "svg_colour.h"
+#include "svg_css.h"
+#include "svg_numbers.h"
 
 namespace vexlo_shape::svg {
 
 struct Style {
-  Paint stroke;                  // inherited; Unset when no ancestor set it
-  Paint fill;                    // inherited, likewise
-  double strokeOpacity = 1.0;    // inherited
-  double fillOpacity = 1.0;      // inherited
-  uint32_t colour = 0;           // the 'color' property, for currentColor; inherited
-  bool colourSet = false;
-  double opacity = 1.0;          // product of the element's opacity and every ancestor's
-  bool hidden = false;           // display:none: nothing of the element or its content is drawn
+  // Inherited.
+  Paint fill{PaintKind::Colour, 0xFF000000u};  // black when nothing sets it
+  Paint stroke{PaintKind::None};
+  double fillOpacity = 1.0;
+  double strokeOpacity = 1.0;
+  double strokeWidth = 1.0;
+  uint32_t colour = 0xFF000000u;  // the color property, for currentColor
+  bool visible = true;            // visibility: a hidden parent's child may be visible again
+  double fontSize = 16.0;         // for em and ex
+  // Not inherited.
+  double opacity = 1.0;           // product of the element's opacity and every ancestor's
+  bool displayNone = false;       // nothing of the element or its content is drawn
+  std::string_view clipPath;      // the clip-path value, when not none
+  std::string_view mask;          // the mask value, when not none
+  uint32_t stopColour = 0xFF000000u;  // a gradient stop's stop-color with stop-opacity
 };
 
-// The style of a child before its own properties: inherited ones kept, the
-// group opacity carried down (opacity itself is not inherited, it multiplies).
-Style childStyle(const Style& parent);
+// The element's computed style under its parent's. Reasons for values
+// ignored (bad colours, numbers) are appended to why.
+Style computeStyle(pugi::xml_node element, const Style& parent, const StyleSheet& sheet,
+                   const LengthContext& lengths, std::vector<std::string>& why);
 
-// Applies one property (from an attribute or from the style attribute);
-// unknown properties are ignored. Gives a reason when the value is bad and
-// ignored.
-std::string applyProperty(Style& style, std::string_view name, std::string_view value);
-
-// Applies every "name: value" declaration of a style attribute.
-std::string applyStyleAttribute(Style& style, std::string_view declarations);
-
-// The vertex colour: the stroke's when there is one, else the fill's, else
-// the fallback; alpha from the paint's opacity times the group opacity.
-// usesReference is set when the paint chosen is a gradient or pattern,
-// which is drawn in the fallback colour.
-uint32_t vertexColour(const Style& style, uint32_t fallback, bool& usesReference);
+// Applies one declaration (exposed for tests); unknown names are ignored.
+// Gives the reason when the value is bad and ignored, else "".
+std::string applyProperty(Style& style, const Style& parent, std::string_view name, std::string_view value,
+                          const LengthContext& lengths);
 
 }  // namespace vexlo_shape::svg
