@@ -281,6 +281,7 @@ void drawElement(Walk& w, pugi::xml_node e, std::string_view name, const Style& 
     return;
   }
   if (!chosen->approximation.empty()) w.warn(e, chosen->approximation);
+  if (chosen == &stroke && style.dashed) w.warn(e, "stroke-dasharray not applied; the stroke's outline is whole");
   size_t before = w.result.vertices.size();
   beginElement(w.outline, transform, chosen->argb);
   LengthContext own = lengths;

@@ -92,6 +92,8 @@ std::string applyProperty(Style& style, const Style& parent, std::string_view na
     double size = 0.0;
     if (!fontSizeOf(value, parent.fontSize, size)) return badValue(name, value);
     style.fontSize = size;
+  } else if (name == "stroke-dasharray") {
+    style.dashed = inherit ? parent.dashed : !(value == "none" || value.empty());
   } else if (name == "clip-path" || name == "mask") {
     std::string_view& target = name == "clip-path" ? style.clipPath : style.mask;
     target = (value == "none" || value.empty()) ? std::string_view() : value;

@@ -28,6 +28,7 @@ struct Style {
   uint32_t colour = 0xFF000000u;  // the color property, for currentColor
   bool visible = true;            // visibility: a hidden parent's child may be visible again
   double fontSize = 16.0;         // for em and ex
+  bool dashed = false;            // stroke-dasharray set: the stroke is drawn solid, with a warning
   // Not inherited.
   double opacity = 1.0;           // product of the element's opacity and every ancestor's
   bool displayNone = false;       // nothing of the element or its content is drawn
