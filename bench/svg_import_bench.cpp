@@ -62,6 +62,35 @@ void BM_ImportMillionCommands(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportMillionCommands)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// 100,000 <use> references to a symbol of 10 rectangles: a million elements
+// drawn from a 6 MB document, each reference placed through its viewport.
+void BM_ImportHundredThousandUses(benchmark::State& state) {
+  static const std::string document = [] {
+    std::string doc = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 300 400\"><defs><symbol id=\"s\" "
+                      "viewBox=\"0 0 10 10\">";
+    for (int i = 0; i < 10; ++i) doc += "<rect x=\"" + std::to_string(i) + "\" width=\"0.5\" height=\"9\" fill=\"red\"/>";
+    doc += "</symbol></defs>";
+    for (int i = 0; i < 100000; ++i)
+      doc += "<use href=\"#s\" x=\"" + std::to_string(i % 300) + "\" y=\"" + std::to_string(i / 300) +
+             "\" width=\"1\" height=\"1\"/>";
+    return doc + "</svg>";
+  }();
+  vexlo_shape::SvgImportOptions options;
+  size_t vertices = 0;
+  for (auto _ : state) {
+    vexlo_shape::SvgImport r = vexlo_shape::importSvg(document, options);
+    if (!r.ok || !r.warnings.empty()) {
+      state.SkipWithError("the benchmark document did not import cleanly");
+      return;
+    }
+    vertices = r.vertices.size();
+    benchmark::DoNotOptimize(r.vertices.data());
+  }
+  state.counters["vertices"] = static_cast<double>(vertices);
+  state.counters["MB"] = static_cast<double>(document.size()) / 1e6;
+}
+BENCHMARK(BM_ImportHundredThousandUses)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 
 BENCHMARK_MAIN();
