@@ -551,6 +551,62 @@ TEST(Simplify, DegenerateStrokesKeepThePromises) {
   }
 }
 
+// Where two paths pass through one vertex, each path's neighbours may be
+// dropped only while the other path's rays stay on one side of it there. The
+// segment test alone cannot see this: the swung chord meets the other path
+// only at the shared vertex, which is an end of both.
+TEST(Simplify, PathsThroughASharedVertexDoNotComeToCross) {
+  // Two open strokes through (0, 0). The first arrives from the left by way
+  // of (-2, 0.5), a little below the second's ray to (-2, 0.25); dropping
+  // that point straightens its ray to due left, above the second's. The
+  // second keeps (0, 0), a corner more than 1 from its chord.
+  const Outline pair{{Stroke{{-4, 0}, {-2, 0.5}, {0, 0}, {0, 3}}, Stroke{{-2, 0.25}, {0, 0}, {2, 2}}}};
+  // The same turned by quarter turns and mirrored, so no direction of the
+  // rays is favoured.
+  std::vector<std::pair<std::string, Outline>> cases;
+  for (int turn = 0; turn < 4; ++turn) {
+    for (int mirror = 0; mirror < 2; ++mirror) {
+      Outline o = pair;
+      for (Stroke& s : o.strokes) {
+        for (Point& p : s) {
+          for (int k = 0; k < turn; ++k) p = Point{-p.y, p.x};
+          if (mirror) p.x = -p.x;
+        }
+      }
+      cases.push_back({"pair turned " + std::to_string(turn) + (mirror ? ", mirrored" : ""), o});
+    }
+  }
+  for (const auto& [name, outline] : cases) {
+    ASSERT_EQ(crossings(outline), "") << name;
+    for (double t : {0.5, 1.0, 2.0}) {
+      // Each stroke simplified alone crosses the other: the case is one.
+      Outline apart;
+      for (const Stroke& s : outline.strokes) {
+        Outline one{{s}};
+        ASSERT_EQ(kestrum::SIMPLIFYOUTLINE(one, t), SimplifyOutcome::simplified);
+        apart.strokes.push_back(one.strokes[0]);
+      }
+      EXPECT_NE(crossings(apart), "") << name << ", tolerance " << t;
+      expectPromisesKept(outline, t, name);
+    }
+  }
+  // A traced pixel-wide line bending back on itself: its one stroke passes
+  // through each corner where two pixels touch diagonally twice, and at
+  // tolerance 2 one pass would swing across the other.
+  const std::vector<std::string> rows = {"......###", "......#..", ".....#...", "....#....", ".....#...",
+                                         "....#....", "...#.#...", "....#....", "...#.....", "..#.#....",
+                                         ".#...#...", "......#.#", ".......#."};
+  raster::Image image;
+  image.width = static_cast<int32_t>(rows[0].size());
+  image.height = static_cast<int32_t>(rows.size());
+  for (const std::string& r : rows) {
+    for (char c : r) image.pixels.push_back(c == '#' ? 0xFF000000 : 0);
+  }
+  Outline line;
+  ASSERT_EQ(kestrum::TRACEIMAGE(line, image, {}), kestrum::TraceOutcome::traced);
+  for (double t : {1.0, 1.5, 2.0, 2.5, 3.0}) expectPromisesKept(line, t, "pixel-wide line");
+}
+
 TEST(Simplify, RandomRingsNestedClose) {
   std::mt19937 random(11);
   for (int round = 0; round < 40; ++round) {
