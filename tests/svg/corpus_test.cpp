@@ -14,7 +14,9 @@
 #include <filesystem>
 #include <fstream>
 #include <pugixml.hpp>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kestrum/kestrum.h"
@@ -138,12 +140,74 @@ bool documentBox(const std::string& text, double box[4]) {
   return pixels(root.attribute("width").value(), box[2]) && pixels(root.attribute("height").value(), box[3]);
 }
 
+// For looking at a failure: the reference's ink in grey, the outline in red
+// where it lies on ink and in blue where it does not, four times enlarged.
+// Set VEXLO_SVG_CORPUS_IMAGES to a folder to have one written per failing file.
+void writeOverlay(const std::string& path, const Mask& ink, const Mask& ours) {
+  constexpr int kZoom = 4;
+  const int width = ink.width * kZoom, height = ink.height * kZoom;
+  std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3, 255);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const int sx = x / kZoom, sy = y / kZoom;
+      uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+      if (ink.at(sx, sy)) p[0] = p[1] = p[2] = 190;
+      if (ours.at(sx, sy)) {
+        const bool onInk = near(ink, sx, sy, 2);
+        p[0] = onInk ? 220 : 0, p[1] = 0, p[2] = onInk ? 0 : 230;
+      }
+    }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = width;
+  image.height = height;
+  image.format = PNG_FORMAT_RGB;
+  png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr);
+}
+
 struct Outcome {
   std::string file;
   enum { Passed, Failed, Excluded } verdict = Failed;
   std::string why;
   std::string declared;  // what the import said it did not apply, if anything
+  bool reduced = false;  // the reference was drawn without text or images
 };
+
+// Elements the import warns it leaves out by design: their local names.
+const char* const kUnimported[] = {"text", "image", "flowRoot", "foreignObject"};
+
+bool unimported(std::string_view name) {
+  if (size_t colon = name.rfind(':'); colon != std::string_view::npos) {
+    if (name.substr(0, colon) != "svg") return false;
+    name.remove_prefix(colon + 1);
+  }
+  return std::find(std::begin(kUnimported), std::end(kUnimported), name) != std::end(kUnimported);
+}
+
+// The document without the elements the import warned it did not bring in;
+// false when it warned of none (the reference is then the file itself).
+bool withoutUnimported(const std::string& text, const vexlo_shape::SvgImport& r, std::string& out) {
+  const bool warned = std::any_of(r.warnings.begin(), r.warnings.end(), [](const std::string& w) {
+    for (const char* name : kUnimported)
+      if (w.starts_with(std::string("<") + name + ">") || w.starts_with(std::string("<svg:") + name + ">")) return true;
+    return false;
+  });
+  if (!warned) return false;
+  pugi::xml_document xml;
+  if (!xml.load_buffer(text.data(), text.size())) return false;
+  std::vector<pugi::xml_node> doomed;
+  for (pugi::xml_node e = xml.document_element(); e;) {
+    if (unimported(e.name())) doomed.push_back(e);
+    else if (e.first_child()) { e = e.first_child(); continue; }
+    while (e && !e.next_sibling()) e = e.parent();
+    if (e) e = e.next_sibling();
+  }
+  for (pugi::xml_node e : doomed) e.parent().remove_child(e);
+  std::ostringstream s;
+  xml.save(s, "", pugi::format_raw);
+  out = s.str();
+  return true;
+}
 
 // Warnings by which the import says its outline is not the picture: the
 // failures they explain are listed apart from unexplained ones.
@@ -171,8 +235,17 @@ Outcome compare(const std::string& file, const std::string& scratch) {
   const double scale = kSide / std::max(box[2], box[3]);
   const int width = std::max(1, static_cast<int>(std::lround(box[2] * scale)));
   const int height = std::max(1, static_cast<int>(std::lround(box[3] * scale)));
+  // What the import does not bring in by design (text, images, embedded
+  // foreign content) and says so is taken out of the reference as well, the
+  // same way for every file: the comparison then measures the shapes alone.
+  std::string reference = file;
+  if (std::string reduced; withoutUnimported(text, r, reduced)) {
+    reference = scratch + ".svg";
+    std::ofstream(reference, std::ios::binary) << reduced;
+    o.reduced = true;
+  }
   std::string command = "rsvg-convert -w " + std::to_string(width) + " -h " + std::to_string(height) + " -o '" +
-                        scratch + "' '" + file + "' 2>/dev/null";
+                        scratch + "' '" + reference + "' 2>/dev/null";
   if (std::system(command.c_str()) != 0) {
     o.verdict = Outcome::Excluded;
     return o.why = "rsvg-convert cannot draw it", o;
@@ -229,6 +302,8 @@ Outcome compare(const std::string& file, const std::string& scratch) {
   const bool outlineOnInk = drawn == 0 || onInk >= drawn * 0.97;
   const bool edgesFound = edges == 0 || found >= edges * 0.95;
   o.verdict = outlineOnInk && edgesFound ? Outcome::Passed : Outcome::Failed;
+  if (const char* folder = std::getenv("VEXLO_SVG_CORPUS_IMAGES"); folder && o.verdict == Outcome::Failed)
+    writeOverlay(std::string(folder) + "/" + fs::path(file).stem().string() + ".png", faint, ours);
   return o;
 }
 
