@@ -21,6 +21,7 @@
 
 #include "kestrum/kestrum.h"
 #include "raster/image.h"
+#include "corpus_reference.h"
 #include "svg_import.h"
 
 namespace fs = std::filesystem;
@@ -170,44 +171,7 @@ struct Outcome {
   enum { Passed, Failed, Excluded } verdict = Failed;
   std::string why;
   std::string declared;  // what the import said it did not apply, if anything
-  bool reduced = false;  // the reference was drawn without text or images
 };
-
-// Elements the import warns it leaves out by design: their local names.
-const char* const kUnimported[] = {"text", "image", "flowRoot", "foreignObject"};
-
-bool unimported(std::string_view name) {
-  if (size_t colon = name.rfind(':'); colon != std::string_view::npos) {
-    if (name.substr(0, colon) != "svg") return false;
-    name.remove_prefix(colon + 1);
-  }
-  return std::find(std::begin(kUnimported), std::end(kUnimported), name) != std::end(kUnimported);
-}
-
-// The document without the elements the import warned it did not bring in;
-// false when it warned of none (the reference is then the file itself).
-bool withoutUnimported(const std::string& text, const vexlo_shape::SvgImport& r, std::string& out) {
-  const bool warned = std::any_of(r.warnings.begin(), r.warnings.end(), [](const std::string& w) {
-    for (const char* name : kUnimported)
-      if (w.starts_with(std::string("<") + name + ">") || w.starts_with(std::string("<svg:") + name + ">")) return true;
-    return false;
-  });
-  if (!warned) return false;
-  pugi::xml_document xml;
-  if (!xml.load_buffer(text.data(), text.size())) return false;
-  std::vector<pugi::xml_node> doomed;
-  for (pugi::xml_node e = xml.document_element(); e;) {
-    if (unimported(e.name())) doomed.push_back(e);
-    else if (e.first_child()) { e = e.first_child(); continue; }
-    while (e && !e.next_sibling()) e = e.parent();
-    if (e) e = e.next_sibling();
-  }
-  for (pugi::xml_node e : doomed) e.parent().remove_child(e);
-  std::ostringstream s;
-  xml.save(s, "", pugi::format_raw);
-  out = s.str();
-  return true;
-}
 
 // Warnings by which the import says its outline is not the picture: the
 // failures they explain are listed apart from unexplained ones.
@@ -235,14 +199,11 @@ Outcome compare(const std::string& file, const std::string& scratch) {
   const double scale = kSide / std::max(box[2], box[3]);
   const int width = std::max(1, static_cast<int>(std::lround(box[2] * scale)));
   const int height = std::max(1, static_cast<int>(std::lround(box[3] * scale)));
-  // What the import does not bring in by design (text, images, embedded
-  // foreign content) and says so is taken out of the reference as well, the
-  // same way for every file: the comparison then measures the shapes alone.
+  // corpus_reference.h says what the reference leaves out, and why.
   std::string reference = file;
-  if (std::string reduced; withoutUnimported(text, r, reduced)) {
+  if (std::string prepared; svg_corpus::prepareReference(text, r, prepared)) {
     reference = scratch + ".svg";
-    std::ofstream(reference, std::ios::binary) << reduced;
-    o.reduced = true;
+    std::ofstream(reference, std::ios::binary) << prepared;
   }
   std::string command = "rsvg-convert -w " + std::to_string(width) + " -h " + std::to_string(height) + " -o '" +
                         scratch + "' '" + reference + "' 2>/dev/null";
@@ -344,7 +305,7 @@ TEST(SvgCorpus, RealDrawingsMatchAnIndependentRenderer) {
   ASSERT_GT(counted, 0);
   // Clipping, masks, patterns, dashes and text are not imported by design
   // and say so; every other difference is a fault.
-  EXPECT_GE(passed * 100, counted * 95) << failures;
+  EXPECT_GE(passed * 100, counted * 98) << failures;
   EXPECT_LE(unexplained * 100, counted * 2) << failures;
 }
 
