@@ -27,4 +27,19 @@ struct ImportControl {
 void runImport(const std::string& svgFile, const std::string& output, const SvgImportOptions& options,
                const ImportControl& control);
 
+// trace and simplify take their option values as typed and check them
+// themselves (cmd_trace.cpp, cmd_simplify.cpp); empty means not given.
+struct TraceArgs {
+  std::string input, output;
+  std::string threshold, key, tolerance, minArea, origin, colour;
+  bool each = false;  // one file per island, OUTPUT numbered
+  bool json = false;  // a report on standard output
+};
+void runTrace(const TraceArgs& args);
+struct SimplifyArgs {
+  std::string input, output = "-", tolerance;
+  bool json = false;
+};
+void runSimplify(const SimplifyArgs& args, Reading reading);
+
 }  // namespace vexlo_shape

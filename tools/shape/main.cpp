@@ -31,7 +31,7 @@ void report(const std::string& where, const std::string& reason) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"Shape files of Vexlo and Kestrum: facts, pictures, SVG and JSON, canonical bytes, SVG import.",
+  CLI::App app{"Shape files of Vexlo and Kestrum: facts, pictures, SVG and JSON, canonical bytes, SVG import, outlines of sprites and simplifying.",
                "vexlo-shape"};
   app.set_version_flag("--version", std::string(VEXLO_VERSION));
   app.require_subcommand(1);
@@ -98,6 +98,30 @@ int main(int argc, char** argv) {
   importFit->excludes(importScale);
   importFit->excludes(importCentre);
 
+  TraceArgs traceArgs;
+  CLI::App* trace = app.add_subcommand("trace", "Outline a sprite's solid pixels (PNG or BMP) as a shape file");
+  trace->add_option("IN", traceArgs.input, "PNG or BMP picture (- for standard input)")->required();
+  trace->add_option("-o,--output", traceArgs.output, "Shape file to write (- for standard output)")->required();
+  CLI::Option* threshold = trace->add_option("--threshold", traceArgs.threshold,
+                                             "Solid where alpha is A (0 to 255) or more");
+  CLI::Option* key = trace->add_option("--key", traceArgs.key, "Solid where the colour is not RRGGBB");
+  threshold->excludes(key);
+  trace->add_option("--tolerance", traceArgs.tolerance, "Simplify to within T pixels (default 0: the exact boundary)");
+  trace->add_option("--min-area", traceArgs.minArea, "Leave out islands and holes of fewer pixels than PX");
+  trace->add_option("--origin", traceArgs.origin, "centre: on the sprite as the editor's backdrop (default); corner");
+  trace->add_option("--colour", traceArgs.colour, "RRGGBB of the outline (default FFFFFF)");
+  trace->add_flag("--each", traceArgs.each, "One file per island with its holes: OUT-1.ext, OUT-2.ext, ...");
+  trace->add_flag("--json", traceArgs.json, "A report of what was traced on standard output");
+
+  SimplifyArgs simplifyArgs;
+  CLI::App* simplify = app.add_subcommand("simplify", "Fewer vertices within a distance, without new crossings");
+  simplify->add_option("IN", simplifyArgs.input, "Shape file (- for standard input)")->required();
+  simplify->add_option("--tolerance", simplifyArgs.tolerance, "Largest distance from the original, in shape units")
+      ->required();
+  simplify->add_option("-o,--output", simplifyArgs.output, "Shape file to write (default - : standard output)");
+  simplify->add_flag("--json", simplifyArgs.json, "A report of the vertex counts on standard output");
+  simplify->add_flag("--lenient", lenient, lenientHelp);
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -105,7 +129,7 @@ int main(int argc, char** argv) {
     // CLI11 calls a misspelt subcommand a missing one; say what was wrong.
     if (app.get_subcommands().empty() && argc > 1 && argv[1][0] != '-') {
       report("", std::string("unknown subcommand \"") + argv[1] +
-                     "\"; expected info, render, export, normalize or import");
+                     "\"; expected info, render, export, normalize, import, trace or simplify");
       return kExitUsage;
     }
     report("", e.what());
@@ -148,6 +172,10 @@ int main(int argc, char** argv) {
       }
       options.onlyId = importId;
       runImport(importFile, importOut, options, importControl);
+    } else if (trace->parsed()) {
+      runTrace(traceArgs);
+    } else if (simplify->parsed()) {
+      runSimplify(simplifyArgs, reading);
     }
   } catch (const ToolError& e) {
     report(e.where, e.what());
