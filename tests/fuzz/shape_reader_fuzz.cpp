@@ -9,9 +9,11 @@
 //   - a shape filled with the records as LOAD_POLYGON fills it holds as many
 //     vertices, with their colours and flags;
 //   - saving that shape (at once or a piece at a time, the same bytes)
-//     writes what printf writes for the same formats, keeps every colour and
+//     writes what printf writes for the same formats (an infinity as a
+//     decimal beyond the largest double), keeps every colour and
 //     flag (1 for colourless vertices), and the saved text reads back as
-//     strtod reads it, within 16 digits of the saved values;
+//     strtod reads it, within 16 digits of the saved values (infinities
+//     exactly);
 //   - loading the saved bytes gives the numbers they hold.
 #include <algorithm>
 #include <cmath>
@@ -117,11 +119,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Vertex& b = reread[i];
     check(a.colour == b.colour && a.penUp == b.penUp, "colour or flag differs after saving", i);
     check(a.colour != 0 || a.penUp == 1, "colourless vertex saved without pen-up flag", i);
-    // Infinities and NaNs are written as words, which read back as 0.
-    check(!std::isfinite(a.x) ? b.x == 0.0 : sameNumber(a.x, b.x) || std::fabs(a.x - b.x) <= 1e-15 * std::fabs(a.x),
-          "x moved beyond 16 digits", i);
-    check(!std::isfinite(a.y) ? b.y == 0.0 : sameNumber(a.y, b.y) || std::fabs(a.y - b.y) <= 1e-15 * std::fabs(a.y),
-          "y moved beyond 16 digits", i);
+    // An infinity is written as a decimal too large for a double and reads
+    // back as itself; a NaN (which the reader never gives) as a word, which
+    // reads back as 0.
+    const auto readsBack = [](double saved, double again) {
+      if (std::isnan(saved)) return again == 0.0;
+      if (std::isinf(saved)) return sameBits(saved, again);
+      return sameNumber(saved, again) || std::fabs(saved - again) <= 1e-15 * std::fabs(saved);
+    };
+    check(readsBack(a.x, b.x), "x moved beyond 16 digits", i);
+    check(readsBack(a.y, b.y), "y moved beyond 16 digits", i);
   }
 
   // Written a piece at a time, as SAVE_POLYGON writes, the bytes are the same.
