@@ -10,6 +10,7 @@
 #include "messages.h"
 #include "raster/bmp.h"
 #include "raster/draw.h"
+#include "raster/png.h"
 
 namespace vexlo {
 namespace {
@@ -24,13 +25,23 @@ int32_t littleEndian32(const unsigned char* b) {
                               static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
 }
 
-// The width and height at byte offsets 18 and 22; false when the file cannot
-// be read that far.
-bool readHeaderSize(const std::string& fileName, BitmapSize& size) {
+enum class BitmapKind { bmp, png };
+
+// What the file's start says: a PNG picture by its 8-byte signature, else a
+// BMP one, with the width and height at byte offsets 18 and 22. False when
+// the file cannot be read that far. A PNG picture's size is its IHDR's, read
+// by the PNG check later.
+bool readHeaderSize(const std::string& fileName, BitmapKind& kind, BitmapSize& size) {
   std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(fileName.c_str(), "rb"), &std::fclose);
   if (!file) return false;
   unsigned char header[26];
-  if (std::fread(header, 1, sizeof header, file.get()) != sizeof header) return false;
+  const size_t got = std::fread(header, 1, sizeof header, file.get());
+  if (raster::hasPngSignature(header, got)) {
+    kind = BitmapKind::png;
+    return true;
+  }
+  if (got != sizeof header) return false;
+  kind = BitmapKind::bmp;
   size.width = littleEndian32(header + 18);
   size.height = littleEndian32(header + 22);
   return true;
@@ -39,18 +50,27 @@ bool readHeaderSize(const std::string& fileName, BitmapSize& size) {
 enum class BitmapLoad { loaded, refused, noMemory };
 
 // A new image holding the bitmap in its top-left corner, one column and one
-// row larger. The headers are checked against the file's size before the
-// image is made, so a file can only ask for as much memory as its size can
-// describe; a file that passes may still meet a full memory.
+// row larger. The headers are checked against the file's size (for PNG, the
+// size of its compressed data) before the image is made, so a file can only
+// ask for as much memory as its size can describe; a file that passes may
+// still meet a full memory.
 BitmapLoad loadBitmapImage(const std::string& fileName, BitmapSize& size, raster::Image& image) {
-  if (!kestrum::SHAPEFILEEXISTS(fileName) || !readHeaderSize(fileName, size)) return BitmapLoad::refused;
+  BitmapKind kind = BitmapKind::bmp;
+  if (!kestrum::SHAPEFILEEXISTS(fileName) || !readHeaderSize(fileName, kind, size)) return BitmapLoad::refused;
+  if (kind == BitmapKind::png) {
+    raster::PngHeader png;
+    if (!raster::checkPngFile(fileName, &png)) return BitmapLoad::refused;
+    size.width = static_cast<int32_t>(png.width);  // checked: 1 to kMaxBitmapSide
+    size.height = static_cast<int32_t>(png.height);
+  }
   const int64_t w = size.width;
   const int64_t h = std::llabs(static_cast<int64_t>(size.height));
   if (w <= 0 || h <= 0 || w > raster::kMaxBitmapSide || h > raster::kMaxBitmapSide) return BitmapLoad::refused;
-  if (!raster::checkBmpFile(fileName)) return BitmapLoad::refused;
+  if (kind == BitmapKind::bmp && !raster::checkBmpFile(fileName)) return BitmapLoad::refused;
   raster::Image made = raster::makeImage(static_cast<int>(w) + 1, static_cast<int>(h) + 1);
   if (made.width == 0) return BitmapLoad::noMemory;  // the size is within the limits
-  switch (raster::loadBmpInto(made, fileName)) {
+  const int loaded = kind == BitmapKind::png ? raster::loadPngInto(made, fileName) : raster::loadBmpInto(made, fileName);
+  switch (loaded) {
     case raster::kBmpLoaded: break;
     case raster::kBmpNoMemory: return BitmapLoad::noMemory;
     default: return BitmapLoad::refused;

@@ -12,6 +12,10 @@ namespace vexlo {
 void drawBackdrop(const EditorState& state);
 
 // Loads the bitmap named by bitmapFileName as the new backdrop and shows it.
+// A file that starts with PNG's signature is read as a PNG picture
+// (raster::loadPngInto: alpha below 128 becomes the mask colour), with its
+// IHDR's size and raster::checkPngFile in place of the BMP checks below; any
+// other as a BMP file.
 // Its size comes from the header's width and height (byte offsets 18 and
 // 22); the image is one column and one row larger, left in the mask colour.
 // A missing file, a size of 0 or less or above 16,384 (raster::kMaxBitmapSide),

@@ -6,6 +6,7 @@
 #include "backdrop.h"
 #include "device/device.h"
 #include "dialogues.h"
+#include "raster/png.h"
 
 namespace vexlo {
 
@@ -24,8 +25,9 @@ void openBackdropFile(EditorState& state, const std::string& name) {
 bool looksLikeBitmap(const std::string& path) {
   std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
   if (!file) return false;
-  char start[2] = {};
-  return std::fread(start, 1, sizeof start, file.get()) == sizeof start && start[0] == 'B' && start[1] == 'M';
+  uint8_t start[raster::kPngSignatureBytes] = {};
+  const size_t got = std::fread(start, 1, sizeof start, file.get());
+  return (got >= 2 && start[0] == 'B' && start[1] == 'M') || raster::hasPngSignature(start, got);
 }
 
 void openDroppedFile(EditorState& state, const std::string& path) {

@@ -17,11 +17,12 @@ void openShapeFile(EditorState& state, const std::string& name);
 // Loads the named file as the backdrop, as F7 does with the name typed.
 void openBackdropFile(EditorState& state, const std::string& name);
 
-// Whether the file starts with the two bytes "BM" of a bitmap. False for
-// anything that cannot be read that far.
+// Whether the file starts as a picture: the two bytes "BM" of a BMP file or
+// the 8-byte signature of a PNG file. False for anything that cannot be read
+// that far.
 bool looksLikeBitmap(const std::string& path);
 
-// Opens a dropped file: a bitmap (by its first two bytes) as the backdrop,
+// Opens a dropped file: a picture (by its first bytes) as the backdrop,
 // anything else, folders and unreadable files included, as the working
 // shape.
 void openDroppedFile(EditorState& state, const std::string& path);

@@ -1,5 +1,6 @@
 // The bitmap backdrop: loading through its prompt, centring, transparency,
 // switching, and the files that must change nothing.
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -8,6 +9,7 @@
 #include "bmp_fixtures.h"
 #include "device/scancodes.h"
 #include "editor_fixture.h"
+#include "png_fixtures.h"
 
 namespace {
 
@@ -264,6 +266,141 @@ TEST_F(BackdropTest, LoadBmpSpriteHandsBackTheImageOrNothing) {
   vexlo::LOAD_BMPSPRITE("forged.bmp", image);
   EXPECT_EQ(image.width, 0);
   EXPECT_TRUE(image.pixels.empty());
+}
+
+// ---- PNG backdrops.
+
+// A w x h RGBA sprite of one colour with a transparent frame one pixel wide,
+// a half-transparent pixel (alpha 127) at (2, 1) and a nearly opaque one
+// (alpha 128) at (3, 1), both of another colour.
+vexlo_test::PngPicture sprite(int w, int h, uint32_t rgb, bool interlaced = false) {
+  vexlo_test::PngPicture p;
+  p.width = w;
+  p.height = h;
+  p.interlaced = interlaced;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const bool frame = x == 0 || y == 0 || x == w - 1 || y == h - 1;
+      uint32_t c = rgb, a = frame ? 0 : 255;
+      if (y == 1 && (x == 2 || x == 3)) {
+        c = 0x00FF00;
+        a = x == 2 ? 127 : 128;
+      }
+      p.samples.insert(p.samples.end(), {static_cast<uint16_t>(c >> 16 & 0xFF), static_cast<uint16_t>(c >> 8 & 0xFF),
+                                         static_cast<uint16_t>(c & 0xFF), static_cast<uint16_t>(a)});
+    }
+  return p;
+}
+
+// What the screen must show of a w x h sprite at (left, top) over black.
+void expectSpriteOnScreen(int left, int top, int w, int h, uint32_t colour, const std::string& what) {
+  for (int y = -1; y <= h; ++y)
+    for (int x = -1; x <= w; ++x) {
+      const bool inside = x > 0 && y > 0 && x < w - 1 && y < h - 1;
+      uint32_t want = inside ? colour : kBlack;
+      if (y == 1 && x == 2) want = kBlack;
+      if (y == 1 && x == 3) want = 0xFF00FF00u;
+      ASSERT_EQ(screenAt(left + x, top + y), want) << what << " at " << x << ", " << y;
+    }
+}
+
+TEST_F(BackdropTest, A100By50PngIsCentredLikeABitmapWithItsTransparentPixelsSkipped) {
+  startEditor();
+  for (bool interlaced : {false, true}) {
+    writeBytes("sprite.png", vexlo_test::writePng(sprite(100, 50, 0x3366CC, interlaced)));
+    load("sprite.png");
+    EXPECT_EQ(state_->spriteVisible, 1);
+    EXPECT_EQ(state_->spriteWidth, 100);
+    EXPECT_EQ(state_->spriteHeight, 50);
+    EXPECT_EQ(state_->spriteImage.width, 101);
+    EXPECT_EQ(state_->spriteImage.height, 51);
+    EXPECT_EQ(state_->spriteImage.pixels.back(), raster::kMaskColour);
+    showNoPanel();
+    expectSpriteOnScreen(270, 215, 100, 50, 0xFF3366CCu, interlaced ? "interlaced" : "plain");
+  }
+}
+
+TEST_F(BackdropTest, APngIsPlacedExactlyWhereABmpOfItsSizeIs) {
+  startEditor();
+  for (const auto& size : {std::array<int, 2>{101, 20}, std::array<int, 2>{7, 9}, std::array<int, 2>{640, 480},
+                           std::array<int, 2>{700, 3}}) {
+    const std::string what = std::to_string(size[0]) + " x " + std::to_string(size[1]);
+    // The same opaque picture as BMP and as PNG (gray, 8 bits).
+    raster::Image bmp = raster::makeImage(size[0], size[1]);
+    vexlo_test::PngPicture png;
+    png.width = size[0];
+    png.height = size[1];
+    png.colourType = PNG_COLOR_TYPE_GRAY;
+    for (size_t i = 0; i < bmp.pixels.size(); ++i) {
+      const uint8_t v = static_cast<uint8_t>(1 + i % 250);
+      png.samples.push_back(v);
+      bmp.pixels[i] = 0xFF000000u | v * 0x010101u;
+    }
+    ASSERT_TRUE(raster::writeBmp(bmp, "same.bmp"));
+    writeBytes("same.png", vexlo_test::writePng(png));
+    load("same.bmp");
+    showNoPanel();
+    const std::vector<uint32_t> fromBmp = raster::screen().pixels;
+    load("same.png");
+    showNoPanel();
+    EXPECT_EQ(state_->spriteWidth, size[0]) << what;
+    EXPECT_EQ(state_->spriteHeight, size[1]) << what;
+    EXPECT_TRUE(raster::screen().pixels == fromBmp) << what;
+  }
+}
+
+TEST_F(BackdropTest, ADroppedPngBecomesTheBackdropAndF8TogglesIt) {
+  startEditor();
+  writeBytes("drop.png", vexlo_test::writePng(sprite(20, 10, 0xAA0000)));
+  device::script::dropFile("drop.png");
+  frames(1);
+  EXPECT_EQ(state_->bitmapFileName, "drop.png");
+  EXPECT_EQ(state_->spriteVisible, 1);
+  EXPECT_EQ(state_->typedFileName, "");  // not read as a shape
+  showNoPanel();
+  expectSpriteOnScreen(310, 235, 20, 10, 0xFFAA0000u, "dropped");
+  holdKeyFor(scan::kF8, 1);
+  EXPECT_EQ(screenAt(315, 240), kBlack);
+  holdKeyFor(scan::kF8, 1);
+  expectSpriteOnScreen(310, 235, 20, 10, 0xFFAA0000u, "shown again");
+}
+
+TEST_F(BackdropTest, PngFilesThatCannotBeShownChangeNothing) {
+  startEditor();
+  writeBytes("good.png", vexlo_test::writePng(sprite(30, 30, 0x123456)));
+  load("good.png");
+  holdKeyFor(scan::kF8, 1);  // hidden: visibility must stay as it is too
+  std::ifstream in("good.png", std::ios::binary);
+  const std::vector<uint8_t> valid((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> badCrc = valid;
+  badCrc[29] ^= 1;  // IHDR's CRC
+  std::vector<uint8_t> wide = valid;
+  vexlo_test::putBe32(wide, 16, 16385);
+  std::vector<uint8_t> enormous = valid;
+  vexlo_test::putBe32(enormous, 16, 100000);
+  vexlo_test::putBe32(enormous, 20, 100000);
+  writeBytes("bad-crc.png", badCrc);
+  writeBytes("wide.png", wide);
+  writeBytes("enormous.png", enormous);
+  writeBytes("signature-only.png", std::vector<uint8_t>(valid.begin(), valid.begin() + 8));
+  writeBytes("truncated.png", std::vector<uint8_t>(valid.begin(), valid.begin() + valid.size() / 2));
+  writeBytes("one-byte-short.png", std::vector<uint8_t>(valid.begin(), valid.end() - 1));
+  for (const char* name : {"bad-crc.png", "wide.png", "enormous.png", "signature-only.png", "truncated.png",
+                           "one-byte-short.png"}) {
+    load(name);
+    EXPECT_EQ(state_->spriteVisible, 0) << name;
+    EXPECT_EQ(state_->spriteWidth, 30) << name;
+    EXPECT_EQ(state_->spriteImage.width, 31) << name;
+    EXPECT_EQ(state_->spriteImage.pixels[31 * 2 + 2], 0xFF123456u) << name;
+    EXPECT_EQ(state_->messageText, "") << name;  // refused, not out of memory
+  }
+  // LOAD_BMPSPRITE reads PNG pictures too, and hands back nothing for these.
+  raster::Image image;
+  vexlo::LOAD_BMPSPRITE("good.png", image);
+  EXPECT_EQ(image.width, 31);
+  EXPECT_EQ(image.pixels[31 * 2 + 2], 0xFF123456u);
+  vexlo::LOAD_BMPSPRITE("wide.png", image);
+  EXPECT_EQ(image.width, 0);
 }
 
 }  // namespace

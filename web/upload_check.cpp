@@ -1,8 +1,8 @@
 // The page's check of an uploaded file, inside the editor's WebAssembly: the
 // file is stored only when the editor could use it, judged by the editor's
 // own code. A shape file by Kestrum's shape file check (what F3 reads), a
-// bitmap by the backdrop's header check and the decoder behind it (what F7
-// reads). page.js copies the bytes into a buffer from vexlo_upload_buffer,
+// BMP or PNG picture by the backdrop's header checks and the decoders behind
+// them (what F7 reads). page.js copies the bytes into a buffer from vexlo_upload_buffer,
 // calls vexlo_check_upload and releases the buffer.
 #include <emscripten.h>
 
@@ -14,6 +14,7 @@
 #include "kestrum/shape_file.h"
 #include "raster/bmp.h"
 #include "raster/image.h"
+#include "raster/png.h"
 
 namespace {
 
@@ -46,6 +47,48 @@ std::string bitmapHeaderProblem(const uint8_t* bytes, size_t size) {
   return "its headers promise more pixels, or another layout, than the file holds";
 }
 
+// Why a PNG picture fails raster::checkPngBytes, in the user's words.
+std::string pngHeaderProblem(const uint8_t* bytes, size_t size) {
+  raster::PngHeader h;
+  raster::checkPngBytes(bytes, size, &h);
+  if (h.width == 0 && h.height == 0) return "its header (IHDR) is missing or cut short";
+  if (h.width < 1 || h.width > static_cast<uint32_t>(raster::kMaxBitmapSide) || h.height < 1 ||
+      h.height > static_cast<uint32_t>(raster::kMaxBitmapSide)) {
+    return "its size (" + std::to_string(h.width) + " x " + std::to_string(h.height) + " pixels) is outside 1 to " +
+           std::to_string(raster::kMaxBitmapSide) + " pixels a side";
+  }
+  if (h.imageDataBytes == 0) return "its header is damaged or it holds no pixel data";
+  if (raster::pngFilteredBytes(h) > raster::kInflateBytesPerByte * h.imageDataBytes) {
+    return "it holds too little pixel data for its size (" + std::to_string(h.width) + " x " +
+           std::to_string(h.height) + " pixels)";
+  }
+  return "its header is damaged";
+}
+
+// A picture as F7 loads it: the header checked, then every pixel decoded
+// (into a one-pixel image: only the verdict counts here).
+std::string pictureVerdict(const uint8_t* bytes, size_t size, bool png) {
+  const char* kind = png ? "a PNG picture" : "a BMP picture";
+  if (png && !raster::checkPngBytes(bytes, size)) {
+    return std::string("it starts as a PNG picture, but ") + pngHeaderProblem(bytes, size);
+  }
+  if (!png) {
+    const size_t available = size < raster::kBmpHeaderBytes ? size : raster::kBmpHeaderBytes;
+    if (!raster::checkBmpHeader(bytes, available, size)) {
+      return "it starts as a BMP picture, but " + bitmapHeaderProblem(bytes, size);
+    }
+  }
+  raster::Image probe = raster::makeImage(1, 1);
+  const int result = probe.width == 0 ? raster::kBmpNoMemory
+                     : png            ? raster::loadPngBytesInto(probe, bytes, size)
+                                      : raster::loadBmpBytesInto(probe, bytes, size);
+  switch (result) {
+    case raster::kBmpLoaded: return "bitmap";
+    case raster::kBmpNoMemory: return "there is not enough memory to read its pixels";
+    default: return std::string("it starts as ") + kind + ", but its pixel data cannot be read";
+  }
+}
+
 }  // namespace
 
 extern "C" {
@@ -57,29 +100,18 @@ EMSCRIPTEN_KEEPALIVE uint8_t* vexlo_upload_buffer(size_t size) {
 
 EMSCRIPTEN_KEEPALIVE void vexlo_upload_release(uint8_t* buffer) { std::free(buffer); }
 
-// "shape" or "bitmap" for a file the editor reads as such; otherwise why it
-// cannot use it. The text lasts until the next call.
+// "shape", or "bitmap" for a BMP or PNG picture, for a file the editor reads
+// as such; otherwise why it cannot use it. The text lasts until the next call.
 EMSCRIPTEN_KEEPALIVE const char* vexlo_check_upload(const uint8_t* bytes, size_t size) {
   static std::string verdict;
   const std::string_view text(reinterpret_cast<const char*>(bytes), size);
   const kestrum::ShapeTextCheck shape = kestrum::CHECKSHAPETEXT(text);
   if (shape.valid) {
     verdict = "shape";
+  } else if (raster::hasPngSignature(bytes, size)) {
+    verdict = pictureVerdict(bytes, size, true);
   } else if (size >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
-    // A bitmap as F7 loads it: the headers checked against the file's size,
-    // then every pixel decoded (into a one-pixel image: only the verdict
-    // counts here).
-    const size_t available = size < raster::kBmpHeaderBytes ? size : raster::kBmpHeaderBytes;
-    if (!raster::checkBmpHeader(bytes, available, size)) {
-      verdict = "it starts as a BMP picture, but " + bitmapHeaderProblem(bytes, size);
-    } else {
-      raster::Image probe = raster::makeImage(1, 1);
-      switch (probe.width == 0 ? raster::kBmpNoMemory : raster::loadBmpBytesInto(probe, bytes, size)) {
-        case raster::kBmpLoaded: verdict = "bitmap"; break;
-        case raster::kBmpNoMemory: verdict = "there is not enough memory to read its pixels"; break;
-        default: verdict = "it starts as a BMP picture, but its pixel data cannot be read"; break;
-      }
-    }
+    verdict = pictureVerdict(bytes, size, false);
   } else {
     verdict = "it is no shape file: at byte " + std::to_string(shape.offset) + ", " + shape.problem;
   }

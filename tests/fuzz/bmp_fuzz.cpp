@@ -34,6 +34,7 @@
 #include "editor_state.h"
 #include "raster/bmp.h"
 #include "raster/image.h"
+#include "raster/png.h"
 
 namespace {
 
@@ -177,6 +178,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 "a bitmap without alpha gave a pixel that is not opaque");
     }
   }
+
+  // A PNG picture is a backdrop too, with its own checks: png_fuzz's part.
+  if (raster::hasPngSignature(data, size)) return 0;
 
   // The backdrop, over an earlier one that was hidden.
   vexlo::EditorState state;

@@ -6,12 +6,14 @@
 #   shape_check_fuzz     the strict shape text check, held to the reader
 #   bmp_fuzz             BMP loading: the header check, SDL2's decoding, the
 #                        backdrop's loading and drawing
+#   png_fuzz             PNG loading: the check, libpng's decoding, the
+#                        backdrop's loading
 #   replay_script_fuzz   the replay tool's script reader
 #   svg_import_fuzz      SVG import for the shape tool
 #
 #   tests/fuzz/run_fuzz.sh [seconds] [target...]
 #
-# seconds: fuzzing time per target, 60 by default; targets: all five by
+# seconds: fuzzing time per target, 60 by default; targets: all six by
 # default. The build goes to build/fuzz, or to VEXLO_FUZZ_BUILD_DIR when set;
 # the corpus each target grows there (fuzz-corpus/TARGET) is kept for the
 # next run. Exits non-zero as soon as a target finds a crash, a sanitizer
@@ -19,7 +21,7 @@
 # folder's fuzz-artifacts/, the whole log is shown.
 set -euo pipefail
 
-all_targets=(shape_reader_fuzz shape_check_fuzz bmp_fuzz replay_script_fuzz svg_import_fuzz)
+all_targets=(shape_reader_fuzz shape_check_fuzz bmp_fuzz png_fuzz replay_script_fuzz svg_import_fuzz)
 seconds=${1:-60}
 [[ $seconds =~ ^[0-9]+$ ]] || { echo "usage: $0 [seconds] [${all_targets[*]}]..." >&2; exit 2; }
 shift $(($# > 0 ? 1 : 0))
@@ -42,6 +44,7 @@ fi
 
 build_targets=("${targets[@]}")
 [[ " ${targets[*]} " == *" bmp_fuzz "* ]] && build_targets+=(bmp_fuzz_seeds)
+[[ " ${targets[*]} " == *" png_fuzz "* ]] && build_targets+=(png_fuzz_seeds)
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVEXLO_FUZZ=ON -DVEXLO_BENCHMARKS=OFF
 cmake --build "$build" --target "${build_targets[@]}" -j "$jobs"
@@ -90,6 +93,19 @@ dictionary_bmp_fuzz() {
     '"\x00\x40\x00\x00"' '"\x01\x40\x00\x00"' '"\xff\x3f\x00\x00"' '"\x00\xc0\xff\xff"' '"\xff\xff\xff\xff"' \
     '"\x00\x00\x00\x80"' '"\x36\x00\x00\x00"' '"\x36\x04\x00\x00"' '"\x00\x00\xff\x00"' '"\xff\x00\x00\x00"' \
     '"\x00\xf8\x00\x00"' '"\xe0\x07\x00\x00"' '"\x1f\x00\x00\x00"'
+}
+
+# Pictures of every colour type, depth and interlacing, with transparency,
+# gamma and text chunks, and damaged copies, written by png_fuzz_seeds.
+seeds_png_fuzz() { "$build/bin/png_fuzz_seeds" write "$1" >/dev/null; }
+dictionary_png_fuzz() {
+  # The signature; chunk types; IHDR's depths and colour types; sides at
+  # and beyond the limit; zlib headers; the end chunk whole.
+  printf '%s\n' '"\x89PNG\x0d\x0a\x1a\x0a"' '"IHDR"' '"PLTE"' '"IDAT"' '"IEND"' '"tRNS"' '"gAMA"' '"iCCP"' \
+    '"sRGB"' '"zTXt"' '"tEXt"' '"iTXt"' '"\x00\x00\x00\x0d"' '"\x01\x00"' '"\x02\x00"' '"\x04\x00"' \
+    '"\x08\x00"' '"\x10\x00"' '"\x08\x02"' '"\x08\x03"' '"\x08\x04"' '"\x08\x06"' '"\x10\x06"' \
+    '"\x00\x00\x40\x00"' '"\x00\x00\x40\x01"' '"\x00\x01\x86\xa0"' '"\x78\x9c"' '"\x78\xda"' '"\x78\x01"' \
+    '"\x00\x00\x00\x00IEND\xaeB`\x82"'
 }
 
 seeds_replay_script_fuzz() {

@@ -6,6 +6,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
+const zlib = require('node:zlib');
 const d = require('./driver.js');
 
 const square = Buffer.from('-10\r\n-10\r\n4294967295\r\n 0\r\n 10\r\n-10\r\n4294967295\r\n 0\r\n 10\r\n 10\r\n4294967295\r\n 0\r\n');
@@ -52,6 +53,44 @@ function paletteBeyondItsColours(width, height) {
   return b;
 }
 
+// A PNG picture, 8-bit RGBA: pixel(x, y) gives [r, g, b, a].
+function png(width, height, pixel) {
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const chunk = (type, data) => {
+    const b = Buffer.alloc(12 + data.length);
+    b.writeUInt32BE(data.length, 0);
+    b.write(type, 4, 'latin1');
+    data.copy(b, 8);
+    let crc = 0xffffffff;
+    for (let i = 4; i < 8 + data.length; ++i) crc = crcTable[(crc ^ b[i]) & 0xff] ^ (crc >>> 8);
+    b.writeUInt32BE((crc ^ 0xffffffff) >>> 0, 8 + data.length);
+    return b;
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header[8] = 8;
+  header[9] = 6;
+  const rows = Buffer.alloc((4 * width + 1) * height);
+  for (let y = 0; y < height; ++y)
+    for (let x = 0; x < width; ++x) Buffer.from(pixel(x, y)).copy(rows, y * (4 * width + 1) + 1 + 4 * x);
+  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk('IHDR', header),
+                        chunk('IDAT', zlib.deflateSync(rows)), chunk('IEND', Buffer.alloc(0))]);
+}
+
+// A sprite of one colour in a transparent frame one pixel wide, with a
+// pixel of alpha 100 (transparent too) at (3, 1).
+function sprite(width, height, rgb) {
+  return png(width, height, (x, y) => {
+    const inside = x > 0 && y > 0 && x < width - 1 && y < height - 1;
+    return [rgb >> 16, (rgb >> 8) & 0xff, rgb & 0xff, !inside ? 0 : x === 3 && y === 1 ? 100 : 255];
+  });
+}
+
 async function listedNames(page) {
   return page.$$eval('#file-list li', (items) => items.map((item) => item.dataset.name));
 }
@@ -96,6 +135,12 @@ test('uploads store shape files and bitmaps, and refuse the rest with a message'
        /20000 x 2 pixels\) is outside 1 to 16384/],
       ['short.bmp', bitmap(4, 2, 0).subarray(0, 60), false, /headers promise more pixels/],
       ['palette.bmp', paletteBeyondItsColours(4, 2), false, /its pixel data cannot be read/],
+      ['sprite.png', sprite(6, 4, 0x3366cc), true, /sprite\.png stored/],
+      ['wide.png', (() => { const b = sprite(6, 4, 0); b.writeUInt32BE(20000, 16); return b; })(), false,
+       /wide\.png is not stored: it starts as a PNG picture, but its size \(20000 x 4 pixels\) is outside 1 to 16384/],
+      ['cut.png', sprite(6, 4, 0).subarray(0, 50), false, /cut\.png is not stored: it starts as a PNG picture, but/],
+      ['crc.png', (() => { const b = sprite(6, 4, 0); b[45] ^= 1; return b; })(), false,
+       /crc\.png is not stored: it starts as a PNG picture, but its pixel data cannot be read/],
       ['.hidden.txt', square, true, /\.hidden\.txt stored/],
       ['.square.txt.k3j2h1.tmp', square, false, /kept for the temporary copies a save makes/],
       ['gr\u00fc\u00dfe.txt', square, false, /plain ASCII/],
@@ -120,7 +165,7 @@ test('uploads store shape files and bitmaps, and refuse the rest with a message'
     await page.waitForFunction((n) => Number(document.getElementById('messages').dataset.count || 0) > n, said,
                                { timeout: d.BOUND_MS });
     assert.match(await page.textContent('#messages li'), /huge\.txt is 33\.0 MB: files up to 32\.0 MB/);
-    assert.deepStrictEqual(await listedNames(page), ['.hidden.txt', 'blue.bmp', 'row.txt', 'square.txt']);
+    assert.deepStrictEqual(await listedNames(page), ['.hidden.txt', 'blue.bmp', 'row.txt', 'sprite.png', 'square.txt']);
     // The editor is untouched and still running.
     assert.strictEqual(await page.title(), 'Vexlo');
     const frames = await d.frameCount(page);
@@ -151,6 +196,36 @@ test('a file dropped on the editor is stored and opened; one dropped on the pane
     await dropOn(page, '#screen', 'blue.bmp', bitmap(20, 10, 0x3366cc));
     await d.shows(page, [[312, 237, 0x3366cc], [327, 244, 0x3366cc], [309, 240, 0x000000]], 'the dropped backdrop');
     assert.strictEqual(await page.title(), 'Vexlo \u2014 opened.txt');
+    assert.deepStrictEqual(page.problems, []);
+  } finally {
+    await browser.close();
+  }
+});
+
+test('an uploaded PNG sprite is shown by F7, a dropped one opened as the backdrop, with transparent pixels skipped',
+     async () => {
+  const browser = await d.startBrowser();
+  try {
+    const page = await browser.newPage();
+    await d.openEditor(page, browser.url);
+    await d.pointTo(page, 520, 300);
+    const messages = await upload(page, [['sprite.png', sprite(20, 10, 0x3366cc)]]);
+    assert.match(messages[0], /sprite\.png stored/);
+    const bitmapPrompt = { x0: 0, y0: 104, x1: 247, y1: 111, colour: d.colours.grey, min: 100 };
+    await d.holdUntil(page, 'F7', [bitmapPrompt], 'the bitmap prompt');
+    await page.keyboard.type('sprite.png', { delay: 20 });
+    await page.keyboard.press('Enter');
+    // 20 x 10 at (310, 235); its frame and (313, 236) are transparent.
+    await d.shows(page, [[311, 236, 0x3366cc], [328, 243, 0x3366cc], [310, 235, 0x000000], [329, 240, 0x000000],
+                         [313, 236, 0x000000], [314, 236, 0x3366cc],
+                         { x0: 310, y0: 235, x1: 329, y1: 244, colour: 0x3366cc, min: 143, max: 143 }],
+                  'the PNG backdrop');
+
+    await dropOn(page, '#screen', 'dropped.png', sprite(8, 6, 0xaa2200));
+    await page.locator('#file-list li[data-name="dropped.png"]').waitFor({ timeout: d.BOUND_MS });
+    // 8 x 6 at (316, 237), in place of the first.
+    await d.shows(page, [[317, 238, 0xaa2200], [322, 241, 0xaa2200], [316, 237, 0x000000], [319, 238, 0x000000],
+                         [311, 236, 0x000000]], 'the dropped PNG backdrop');
     assert.deepStrictEqual(page.problems, []);
   } finally {
     await browser.close();
