@@ -395,7 +395,7 @@ TEST(SvgImport, BrokenPartsAreDroppedWithAWarning) {
       {"gradient paint of two colours",
        "<linearGradient id='g'><stop stop-color='red'/><stop offset='1' stop-color='blue'/></linearGradient>"
        "<line x2='1' stroke='url(#g)'/>", 2, "first stop"},
-      {"clip path", "<clipPath id='c'><rect width='1' height='1'/></clipPath><line x2='1' stroke='red' clip-path='url(#c)'/>",
+      {"clip path holding text", "<clipPath id='c'><text>a</text></clipPath><line x2='1' stroke='red' clip-path='url(#c)'/>",
        2, "clip-path url(#c) not applied"},
       {"mask on a group", "<mask id='m'/><g mask='url(#m)'><line x2='1' stroke='red'/></g>", 2, "mask url(#m) not applied"},
   };

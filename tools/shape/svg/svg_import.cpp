@@ -9,11 +9,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <new>
 #include <pugixml.hpp>
 #include <string>
 #include <vector>
 
+#include "svg_clip.h"
+#include "svg_clip_geometry.h"
 #include "svg_document.h"
 #include "svg_flatten.h"
 #include "svg_gzip.h"
@@ -47,6 +50,10 @@ constexpr size_t kVerticesPerByte = 4;
 // document's own element count.
 constexpr size_t kVisitFloor = size_t{1} << 22;
 constexpr size_t kVisitsPerElement = 16;
+// Clipping's work (segment pairs tested): a floor, and a multiple of the
+// input's size; past it clip paths are no longer applied, with a warning.
+constexpr size_t kClipWorkFloor = size_t{1} << 27;
+constexpr size_t kClipWorkPerByte = 256;
 
 struct Frame {
   pugi::xml_node next;      // the next element to visit
@@ -56,6 +63,7 @@ struct Frame {
   Style style;
   Affine transform;         // this group's coordinates to user units
   LengthContext lengths;    // the nearest viewport
+  std::vector<std::shared_ptr<const ClipArea>> clips;  // the clip paths over this frame's content, in user units
 };
 
 struct Walk {
@@ -71,6 +79,9 @@ struct Walk {
   size_t droppedWarnings = 0;
   bool depthWarned = false;
   bool visitsWarned = false;
+  size_t clipWorkLeft = 0;
+  size_t clipVerticesLeft = 0;  // vertices clip paths may still take
+  bool clipWorkWarned = false;
 
   void warn(pugi::xml_node element, const std::string& what) {
     if (result.warnings.size() >= kMaxWarnings) {
@@ -193,6 +204,31 @@ bool enterViewport(Walk& w, pugi::xml_node e, pugi::xml_node sizeFrom, Frame& fr
   return isFinite(frame.transform);
 }
 
+// Adds the element's clip path to the frame (in its coordinates, which the
+// frame's transform holds); false when it lets nothing through, and the
+// element is left out. A clip path that cannot be applied is warned and the
+// content drawn unclipped, as is a mask.
+bool takeClipPath(Walk& w, pugi::xml_node e, Frame& frame) {
+  if (!frame.style.mask.empty())
+    w.warn(e, "mask " + std::string(frame.style.mask.substr(0, 60)) + " not applied; its content is drawn unmasked");
+  if (frame.style.clipPath.empty()) return true;
+  ClipRequest request{frame.style.clipPath, frame.transform, frame.lengths, w.options.tolerance, w.clipVerticesLeft};
+  auto area = std::make_shared<ClipArea>();
+  std::string why;
+  if (!readClipPath(request, w.document, *area, why)) {
+    w.warn(e, "clip-path " + std::string(frame.style.clipPath.substr(0, 60)) + " not applied (" + why +
+                  "); its content is drawn unclipped");
+    return true;
+  }
+  for (const Region& shape : area->shapes) w.clipVerticesLeft -= std::min(w.clipVerticesLeft, shape.edges());
+  if (area->shapes.empty()) {
+    ++w.result.leftOut;
+    return false;
+  }
+  frame.clips.push_back(std::move(area));
+  return true;
+}
+
 bool pushFrame(Walk& w, pugi::xml_node e, Frame frame) {
   if (w.stack.size() >= kMaxDepth) {
     if (!w.depthWarned) w.warn(e, "nested more than " + std::to_string(kMaxDepth) + " deep; content skipped");
@@ -263,8 +299,29 @@ pugi::xml_node switchChoice(pugi::xml_node e) {
   return {};
 }
 
+// Cuts the element's new vertices to its clip paths, within the work budget.
+void clipElement(Walk& w, pugi::xml_node e, size_t from, const std::vector<std::shared_ptr<const ClipArea>>& clips,
+                 bool filled, bool evenOdd, uint32_t colour) {
+  if (clips.empty() || from == w.result.vertices.size()) return;
+  std::vector<const ClipArea*> areas;
+  for (const auto& c : clips) areas.push_back(c.get());
+  size_t work = clipWork(w.result.vertices, from, areas, filled);
+  if (work > w.clipWorkLeft) {
+    if (!w.clipWorkWarned)
+      w.warn(e, "clipping needs more work than the document's size allows; from here on content is drawn unclipped");
+    w.clipWorkWarned = true;
+    return;
+  }
+  w.clipWorkLeft -= work;
+  applyClips(w.result.vertices, from, areas, filled, evenOdd, colour);
+  if (w.result.vertices.size() > w.outline.budget) {
+    w.result.vertices.resize(w.outline.budget);
+    w.outline.overBudget = true;
+  }
+}
+
 void drawElement(Walk& w, pugi::xml_node e, std::string_view name, const Style& style, const Affine& transform,
-                 const LengthContext& lengths) {
+                 const LengthContext& lengths, const std::vector<std::shared_ptr<const ClipArea>>& clips) {
   if (!style.visible) {
     ++w.result.leftOut;
     return;
@@ -291,6 +348,7 @@ void drawElement(Walk& w, pugi::xml_node e, std::string_view name, const Style& 
   if (w.outline.overflow) w.warn(e, "coordinates overflow; the rest is dropped");
   if (w.outline.capped)
     w.warn(e, "a curve needed more than " + std::to_string(kMaxSegmentsPerCurve) + " segments; flattened coarser");
+  clipElement(w, e, before, clips, fill.paints, style.fillEvenOdd, chosen->argb);
   if (w.result.vertices.size() > before) ++w.result.drawn;
 }
 
@@ -319,14 +377,12 @@ void visit(Walk& w, pugi::xml_node e) {
   }
   frame.lengths = parent.lengths;
   frame.references = parent.references;
+  frame.clips = parent.clips;
   if (!elementTransform(w, e, parent.transform, frame.transform)) return;
-  for (auto [value, what] : {std::pair{frame.style.clipPath, "clip-path"}, std::pair{frame.style.mask, "mask"}}) {
-    if (!value.empty())
-      w.warn(e, std::string(what) + " " + std::string(value.substr(0, 60)) + " not applied; its content is drawn unclipped");
-  }
+  if (!takeClipPath(w, e, frame)) return;
   switch (kind) {
     case Kind::Shape:
-      drawElement(w, e, name, frame.style, frame.transform, frame.lengths);
+      drawElement(w, e, name, frame.style, frame.transform, frame.lengths, frame.clips);
       return;
     case Kind::Use: {
       double x = 0, y = 0;
@@ -375,6 +431,7 @@ void run(Walk& w, pugi::xml_node root) {
     return;
   }
   if (!elementTransform(w, root, Affine{}, rootFrame.transform)) return;
+  if (!takeClipPath(w, root, rootFrame)) return;
   w.stack.clear();
   rootFrame.next = root.first_child();
 
@@ -400,6 +457,7 @@ void run(Walk& w, pugi::xml_node root) {
           return;
         }
         if (!elementTransform(w, *a, parent.transform, frame.transform)) return;
+        if (!takeClipPath(w, *a, frame)) return;
         if (localName(*a) == "svg" && !enterViewport(w, *a, *a, frame)) return;
         w.stack.push_back(std::move(frame));
       }
@@ -483,6 +541,8 @@ SvgImport importSvg(std::string_view document, const SvgImportOptions& options) 
     w.outline.out = &result.vertices;
     w.outline.tolerance = checked.tolerance;
     w.outline.budget = kVertexFloor + kVerticesPerByte * document.size();
+    w.clipVerticesLeft = w.outline.budget;
+    w.clipWorkLeft = kClipWorkFloor + kClipWorkPerByte * document.size();
     // Path-heavy documents give up to about one vertex per 8 bytes at the
     // default tolerance; reserving twice that up front saves the copies of
     // repeated growth on large inputs. Pages never written are never touched,

@@ -94,6 +94,11 @@ std::string applyProperty(Style& style, const Style& parent, std::string_view na
     style.fontSize = size;
   } else if (name == "stroke-dasharray") {
     style.dashed = inherit ? parent.dashed : !(value == "none" || value.empty());
+  } else if (name == "fill-rule" || name == "clip-rule") {
+    bool& target = name == "fill-rule" ? style.fillEvenOdd : style.clipEvenOdd;
+    if (inherit) target = name == "fill-rule" ? parent.fillEvenOdd : parent.clipEvenOdd;
+    else if (value == "evenodd" || value == "nonzero") target = value == "evenodd";
+    else return badValue(name, value);
   } else if (name == "clip-path" || name == "mask") {
     std::string_view& target = name == "clip-path" ? style.clipPath : style.mask;
     target = (value == "none" || value.empty()) ? std::string_view() : value;

@@ -29,6 +29,8 @@ struct Style {
   bool visible = true;            // visibility: a hidden parent's child may be visible again
   double fontSize = 16.0;         // for em and ex
   bool dashed = false;            // stroke-dasharray set: the stroke is drawn solid, with a warning
+  bool fillEvenOdd = false;       // fill-rule: evenodd (else nonzero); decides a filled element's area when clipped
+  bool clipEvenOdd = false;       // clip-rule: evenodd (else nonzero), for the shapes of a clip path
   // Not inherited.
   double opacity = 1.0;           // product of the element's opacity and every ancestor's
   bool displayNone = false;       // nothing of the element or its content is drawn
