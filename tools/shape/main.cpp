@@ -98,18 +98,25 @@ int main(int argc, char** argv) {
   importFit->excludes(importScale);
   importFit->excludes(importCentre);
 
+  // trace and simplify take an option's value as given only when it is not
+  // empty, so an empty one is refused here.
+  const auto notEmpty = [](const std::string& value) { return value.empty() ? std::string("empty value") : ""; };
   TraceArgs traceArgs;
   CLI::App* trace = app.add_subcommand("trace", "Outline a sprite's solid pixels (PNG or BMP) as a shape file");
   trace->add_option("IN", traceArgs.input, "PNG or BMP picture (- for standard input)")->required();
   trace->add_option("-o,--output", traceArgs.output, "Shape file to write (- for standard output)")->required();
-  CLI::Option* threshold = trace->add_option("--threshold", traceArgs.threshold,
-                                             "Solid where alpha is A (0 to 255) or more");
-  CLI::Option* key = trace->add_option("--key", traceArgs.key, "Solid where the colour is not RRGGBB");
+  CLI::Option* threshold =
+      trace->add_option("--threshold", traceArgs.threshold, "Solid where alpha is A (0 to 255) or more")
+          ->check(notEmpty);
+  CLI::Option* key = trace->add_option("--key", traceArgs.key, "Solid where the colour is not RRGGBB")->check(notEmpty);
   threshold->excludes(key);
-  trace->add_option("--tolerance", traceArgs.tolerance, "Simplify to within T pixels (default 0: the exact boundary)");
-  trace->add_option("--min-area", traceArgs.minArea, "Leave out islands and holes of fewer pixels than PX");
-  trace->add_option("--origin", traceArgs.origin, "centre: on the sprite as the editor's backdrop (default); corner");
-  trace->add_option("--colour", traceArgs.colour, "RRGGBB of the outline (default FFFFFF)");
+  trace->add_option("--tolerance", traceArgs.tolerance, "Simplify to within T pixels (default 0: the exact boundary)")
+      ->check(notEmpty);
+  trace->add_option("--min-area", traceArgs.minArea, "Leave out islands and holes of fewer pixels than PX")
+      ->check(notEmpty);
+  trace->add_option("--origin", traceArgs.origin, "centre: on the sprite as the editor's backdrop (default); corner")
+      ->check(notEmpty);
+  trace->add_option("--colour", traceArgs.colour, "RRGGBB of the outline (default FFFFFF)")->check(notEmpty);
   trace->add_flag("--each", traceArgs.each, "One file per island with its holes: OUT-1.ext, OUT-2.ext, ...");
   trace->add_flag("--json", traceArgs.json, "A report of what was traced on standard output");
 
@@ -117,7 +124,8 @@ int main(int argc, char** argv) {
   CLI::App* simplify = app.add_subcommand("simplify", "Fewer vertices within a distance, without new crossings");
   simplify->add_option("IN", simplifyArgs.input, "Shape file (- for standard input)")->required();
   simplify->add_option("--tolerance", simplifyArgs.tolerance, "Largest distance from the original, in shape units")
-      ->required();
+      ->required()
+      ->check(notEmpty);
   simplify->add_option("-o,--output", simplifyArgs.output, "Shape file to write (default - : standard output)");
   simplify->add_flag("--json", simplifyArgs.json, "A report of the vertex counts on standard output");
   simplify->add_flag("--lenient", lenient, lenientHelp);
