@@ -107,20 +107,19 @@ struct Written {
 
 void runTrace(const TraceArgs& args) {
   const TracePlan plan = planTrace(args);
-  Sprite sprite = readSprite(args.input);
-  if (plan.backdropRule) applyBackdropTransparency(sprite);
-  const int32_t width = sprite.image.width, height = sprite.image.height;
+  raster::Image sprite = readSprite(args.input, plan.backdropRule);
+  const int32_t width = sprite.width, height = sprite.height;
 
   // Traced with the picture's corner on the origin, so corners are whole
   // numbers while islands are sorted out; moved into place at the end.
   kestrum::Outline outline;
-  switch (kestrum::TRACEIMAGE(outline, sprite.image, plan.settings)) {
+  switch (kestrum::TRACEIMAGE(outline, sprite, plan.settings)) {
     case kestrum::TraceOutcome::traced: break;
     case kestrum::TraceOutcome::noMemory: throw ToolError(args.input, "not enough memory for the outline", kExitFileError);
     case kestrum::TraceOutcome::badImage: throw ToolError(args.input, "the picture has an impossible size", kExitFileError);
   }
-  const bool solid = !outline.strokes.empty() || anySolid(sprite.image, plan.settings);
-  sprite.image = raster::Image{};  // the picture is no longer needed; its memory goes back now
+  const bool solid = !outline.strokes.empty() || anySolid(sprite, plan.settings);
+  sprite = raster::Image{};  // the picture is no longer needed; its memory goes back now
   const size_t tracedVertices = vertexCount(outline);
 
   Islands islands;

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "raster/bmp.h"
+#include "raster/png.h"
 #include "shape_input.h"
 #include "tool_error.h"
 
@@ -35,17 +36,17 @@ raster::Image readBmp(const std::string& name, const std::string& bytes) {
   }
 }
 
-raster::Image readPng(const std::string& name, const std::string& bytes) {
+std::string sizeText(uint32_t width, uint32_t height) {
+  return std::to_string(width) + " x " + std::to_string(height);
+}
+
+// The picture with its own alpha, through libpng's simplified reader, after
+// the editor's check has made sure the file can hold what it declares.
+raster::Image readPngWithAlpha(const std::string& name, const std::string& bytes) {
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size()))
     throw ToolError(name, std::string("not a readable PNG picture: ") + png.message, kExitFileError);
-  if (png.width < 1 || png.height < 1 || png.width > kMaxSpriteSide || png.height > kMaxSpriteSide) {
-    png_image_free(&png);
-    throw ToolError(name, "the picture is " + std::to_string(png.width) + " x " + std::to_string(png.height) +
-                              "; sides of 1 to " + std::to_string(kMaxSpriteSide) + " are read",
-                    kExitFileError);
-  }
   raster::Image image;
   try {
     image.pixels.resize(size_t{png.width} * png.height);
@@ -73,29 +74,35 @@ raster::Image readPng(const std::string& name, const std::string& bytes) {
   return image;
 }
 
-}  // namespace
-
-Sprite readSprite(const std::string& name) {
-  const std::string bytes = readInput(name);
-  Sprite sprite;
-  if (startsWith(bytes, "\x89PNG\r\n\x1a\n", 8)) {
-    sprite.image = readPng(name, bytes);
-    sprite.png = true;
-  } else if (startsWith(bytes, "BM", 2)) {
-    sprite.image = readBmp(name, bytes);
-  } else {
-    throw ToolError(name, bytes.empty() ? "empty file; expected a PNG or BMP picture"
-                                        : "not a PNG or BMP picture",
-                    kExitFileError);
+raster::Image readPng(const std::string& name, const std::string& bytes, bool backdropView) {
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+  raster::PngHeader header;
+  if (!raster::checkPngBytes(data, bytes.size(), &header)) {
+    if (header.width > kMaxSpriteSide || header.height > kMaxSpriteSide)
+      throw ToolError(name, "the picture is " + sizeText(header.width, header.height) + "; sides of 1 to " +
+                                std::to_string(kMaxSpriteSide) + " are read",
+                      kExitFileError);
+    throw ToolError(name, "not a readable PNG picture", kExitFileError);
   }
-  return sprite;
+  if (!backdropView) return readPngWithAlpha(name, bytes);
+  raster::Image image = raster::makeImage(static_cast<int>(header.width), static_cast<int>(header.height));
+  if (image.width != static_cast<int32_t>(header.width))
+    throw ToolError(name, "not enough memory for the picture", kExitFileError);
+  switch (raster::loadPngBytesInto(image, data, bytes.size())) {
+    case raster::kPngLoaded: return image;
+    case raster::kPngNoMemory: throw ToolError(name, "not enough memory for the picture", kExitFileError);
+    default: throw ToolError(name, "not a readable PNG picture", kExitFileError);
+  }
 }
 
-void applyBackdropTransparency(Sprite& sprite) {
-  if (!sprite.png) return;
-  for (raster::Colour& c : sprite.image.pixels) {
-    if ((c >> 24) < 128) c = raster::kMaskColour;
-  }
+}  // namespace
+
+raster::Image readSprite(const std::string& name, bool backdropView) {
+  const std::string bytes = readInput(name);
+  if (startsWith(bytes, "\x89PNG\r\n\x1a\n", 8)) return readPng(name, bytes, backdropView);
+  if (startsWith(bytes, "BM", 2)) return readBmp(name, bytes);
+  throw ToolError(name, bytes.empty() ? "empty file; expected a PNG or BMP picture" : "not a PNG or BMP picture",
+                  kExitFileError);
 }
 
 }  // namespace vexlo_shape
