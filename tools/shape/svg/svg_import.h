@@ -5,8 +5,9 @@
 // on its first point; curves and arcs are flattened to within a tolerance.
 // <use> references, <symbol> and nested <svg> viewports are followed; styles
 // are resolved as SVG resolves them (style sheets included), and elements
-// that paint nothing are left out. A gzip-compressed document (.svgz) is
-// read as well.
+// that paint nothing are left out. Clip paths made of shapes cut the outline
+// to the edge of what is painted (svg_clip_geometry.h). A gzip-compressed
+// document (.svgz) is read as well.
 #pragma once
 
 #include <cstdint>
