@@ -397,6 +397,8 @@ TEST(SvgImport, BrokenPartsAreDroppedWithAWarning) {
        "<line x2='1' stroke='url(#g)'/>", 2, "first stop"},
       {"clip path holding text", "<clipPath id='c'><text>a</text></clipPath><line x2='1' stroke='red' clip-path='url(#c)'/>",
        2, "clip-path url(#c) not applied"},
+      {"a bad selector written over lines stays one warning line",
+       "<style>svg\n\r::x\n{fill:red}</style><line x2='1' stroke='red'/>", 2, "::x\" not understood"},
       {"mask on a group", "<mask id='m'/><g mask='url(#m)'><line x2='1' stroke='red'/></g>", 2, "mask url(#m) not applied"},
   };
   for (const Case& c : cases) {

@@ -497,6 +497,14 @@ std::string position(std::string_view document, ptrdiff_t offset) {
          std::to_string(column) + ")";
 }
 
+// Warnings and errors quote the document (names, selectors, values), which
+// may hold line breaks and other control characters; each message must stay
+// one line, so those become spaces.
+void oneLine(std::string& message) {
+  for (char& c : message)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+}
+
 }  // namespace
 
 SvgImport importSvg(std::string_view document, const SvgImportOptions& options) {
@@ -553,6 +561,8 @@ SvgImport importSvg(std::string_view document, const SvgImportOptions& options) 
     } catch (const std::bad_alloc&) {
     }
     run(w, root);
+    for (std::string& warning : result.warnings) oneLine(warning);
+    oneLine(result.error);
     if (!result.error.empty()) {
       result.vertices.clear();
       return result;
