@@ -140,6 +140,28 @@ seeds_svg_import_fuzz() {
   seed skipped '<svg><defs><linearGradient id="g"/></defs><text>a</text><use href="#g"/><image/>'\
 '<g transform="skewX(10) skewY(nan)"><path d="M0 0 L1 x"/></g><path stroke="url(#g)" d="M0 0L1 1"/></svg>'
   seed nested '<svg><g><g><g><svg x="1"><g display="none"><path d="M0 0L1 1"/></g></svg></g></g></g></svg>'
+  seed references '<svg xmlns:xlink="http://www.w3.org/1999/xlink" viewBox="0 0 20 20"><defs>'\
+'<symbol id="s" viewBox="0 0 4 4" preserveAspectRatio="xMaxYMin slice"><rect width="4" height="2" fill="red"/></symbol>'\
+'<g id="a"><use xlink:href="#s" x="1" y="1" width="8" height="5"/></g></defs><use href="#a" x="2"/>'\
+'<use href="#a" transform="rotate(9)"/><use href="#b"/><use href="#loop" id="loop"/>'\
+'<svg x="10%" y="1em" width="50%" height="5" viewBox="0 0 1 1" preserveAspectRatio="none">'\
+'<circle cx=".5" cy=".5" r=".5" fill="blue"/><svg viewBox="0 0 0 1"><path d="M0 0H1"/></svg></svg></svg>'
+  seed styles '<svg><style type="text/css"><![CDATA[ /* c */ .a { fill : hsl(120, 50%, 25%) } #i.a{stroke:#f008}'\
+'g > path, [data-x~="y"] * {fill:rgba(10%,20%,30%,.5) !important} svg path:hover{fill:red} * {stroke-width:2mm}'\
+'@media print { path { fill: red } } path + path { display: none }]]></style>'\
+'<g class="a b" data-x="x y"><path id="i" class="a" style="fill:hsla(30deg 50% 50% / 40%);font-size:2em"'\
+' d="M0 0h1ex v1in"/><path visibility="hidden" d="M0 0H1pc"/><path stroke="currentColor" color="#abcd"'\
+' stroke-width="5%" d="M0 0 L1pt 1cm"/></g></svg>'
+  seed clips '<svg viewBox="0 0 20 20"><defs><rect id="r" x="2" y="2" width="9" height="9"/></defs>'\
+'<clipPath id="c" transform="rotate(10)"><rect x="1" y="1" width="10" height="10"/></clipPath>'\
+'<clipPath id="d"><circle cx="8" cy="8" r="6"/><use href="#r" x="1"/></clipPath>'\
+'<clipPath id="e" clip-rule="evenodd"><path d="M0 0H20V20H0Z M5 5H15V15H5Z"/></clipPath>'\
+'<clipPath id="f" clipPathUnits="objectBoundingBox"><rect width=".5" height=".5"/></clipPath><clipPath id="g"/>'\
+'<g clip-path="url(#c)"><rect width="20" height="20" fill="red" clip-path="url(#d)"/>'\
+'<path d="M0 5H20M0 0L20 20" stroke="blue" fill="none" clip-path="url(#e)"/></g>'\
+'<rect width="3" height="3" clip-path="url(#f)"/><rect width="3" height="3" clip-path="url(#g)"/>'\
+'<rect width="3" height="3" fill-rule="evenodd" clip-path="url(#missing)" mask="url(#m)"/></svg>'
+  printf '%s' '<svg viewBox="0 0 4 4"><circle cx="2" cy="2" r="2" fill="#0f08"/></svg>' | gzip -9n >"$seeds/small.svgz"
   # A few real icons, when the icon theme is installed.
   local f
   for f in emotes/face-angel-symbolic.svg actions/document-open-symbolic.svg; do
@@ -153,7 +175,12 @@ dictionary_svg_import_fuzz() {
     '<polygon' 'points="' 'transform="' 'matrix(' 'translate(' 'scale(' 'rotate(' 'skewX(' 'skewY(' \
     'stroke="' 'fill="' 'style="' 'opacity="' 'stroke-opacity="' 'display="none"' 'currentColor' \
     'url(#' '#abc' 'rgb(' 'none' 'rx="' 'ry="' 'r="' 'width="' 'height="' '/>' \
-    M m L l H h V v C c S s Q q T t A a Z z 1e308 -.5.5 001 nan inf '<!DOCTYPE' '<![CDATA[' '&#'; do
+    M m L l H h V v C c S s Q q T t A a Z z 1e308 -.5.5 001 nan inf '<!DOCTYPE' '<![CDATA[' '&#' \
+    '<use href="#' 'xlink:href="#' '<symbol' '<defs>' '<svg x="' 'viewBox="' 'preserveAspectRatio="' 'slice' \
+    'xMidYMid' 'xMaxYMax' '<style>' '</style>' '{' '}' ':' ';' '!important' '.' '*' '>' '+' '~' '[' ']' '~=' \
+    'class="' 'id="' '@media' 'hsl(' 'hsla(' 'rgba(' '#abcd' 'transparent' 'deg' '%' 'em' 'ex' 'mm' 'cm' 'in' \
+    'pt' 'pc' 'px' 'visibility="hidden"' 'fill-rule="evenodd"' 'clip-rule="evenodd"' '<clipPath id="' \
+    'clip-path="url(#' 'clipPathUnits="objectBoundingBox"' 'mask="url(#' '\x1f\x8b\x08'; do
     printf '"%s"\n' "${word//\"/\\\"}"
   done
 }
