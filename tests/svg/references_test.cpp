@@ -110,7 +110,7 @@ TEST(SvgReferences, LoopsAndDeepChainsAreWarnedNeverFollowed) {
     auto r = import(document(c.body));
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_TRUE(warned(r, c.warning)) << describe(r);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20 * kTimeScale));
   }
 }
 

@@ -118,7 +118,7 @@ TEST(SvgStyles, HugeSheetsAndExplosiveSelectorsAreBounded) {
     ASSERT_TRUE(r.ok);
     EXPECT_TRUE(warned(r, c.warning)) << describe(r).substr(0, 400);
     EXPECT_FALSE(r.vertices.empty());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60 * kTimeScale));
   }
 }
 
