@@ -2,9 +2,10 @@
 // tolerance: GEOSSimplify (Douglas-Peucker, each line on its own) and
 // GEOSTopologyPreserveSimplify. The inputs: the traced sprite sheet (its
 // strokes as one MultiLineString, the closest thing GEOS has to an outline
-// of many strokes), a random x-monotone stroke of a million points, and a
-// star-shaped ring of a million points whose spikes tempt Douglas-Peucker
-// into crossings. Each result's vertices and the pairs of its segments that
+// of many strokes), a random x-monotone stroke of a million points, a
+// star-shaped ring of a million points with spikes, and a thousand nested
+// rings of a thousand points packed so close that Douglas-Peucker on each
+// alone makes them cross. Each result's vertices and the pairs of its segments that
 // meet anywhere but at a shared end are counted (none in any input).
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
@@ -70,6 +71,29 @@ const Outline& spikyRing() {
     return Outline{{s}};
   }();
   return ring;
+}
+
+// A thousand rings of a thousand points around one centre, each in an
+// annulus 2 wide touching its neighbours': a chord of one ring cuts into
+// the next one in, where Douglas-Peucker on each ring alone crosses it.
+const Outline& nestedRings() {
+  static const Outline rings = [] {
+    std::mt19937 random(4);
+    std::uniform_real_distribution<double> u(0, 1);
+    Outline o;
+    for (int k = 0; k < 1000; ++k) {
+      Stroke s;
+      const double inner = 500 + 2.0 * k;
+      for (int i = 0; i < 1000; ++i) {
+        const double a = 2 * M_PI * (i + 0.9 * u(random)) / 1000, r = inner + 2 * u(random);
+        s.push_back({r * std::cos(a), r * std::sin(a)});
+      }
+      s.push_back(s.front());
+      o.strokes.push_back(std::move(s));
+    }
+    return o;
+  }();
+  return rings;
 }
 
 // ---- Counting -----------------------------------------------------------------------
@@ -225,6 +249,13 @@ BENCHMARK_CAPTURE(BM_Input, ring, spikyRing)->Iterations(1);
 BENCHMARK_CAPTURE(kestrumRun, ring, spikyRing(), kRingTolerance)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(geosRun, ring_dp, spikyRing(), kRingTolerance, GEOSSimplify_r)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(geosRun, ring_topology, spikyRing(), kRingTolerance, GEOSTopologyPreserveSimplify_r)
+    ->Unit(benchmark::kMillisecond);
+
+constexpr double kNestedTolerance = 2.0;
+BENCHMARK_CAPTURE(BM_Input, nested, nestedRings)->Iterations(1);
+BENCHMARK_CAPTURE(kestrumRun, nested, nestedRings(), kNestedTolerance)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(geosRun, nested_dp, nestedRings(), kNestedTolerance, GEOSSimplify_r)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(geosRun, nested_topology, nestedRings(), kNestedTolerance, GEOSTopologyPreserveSimplify_r)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -20,9 +20,7 @@
 namespace kestrum::geometry {
 namespace {
 
-constexpr double kEpsilon = 1.1102230246251565e-16;  // 2^-53
 constexpr double kSplitter = 134217729.0;            // 2^27 + 1
-constexpr double kFilterBound = (3.0 + 16.0 * kEpsilon) * kEpsilon;
 
 // a + b = sum + error exactly.
 inline void twoSum(double a, double b, double& sum, double& error) {
@@ -78,20 +76,6 @@ int orient2dExact(double ax, double ay, double bx, double by, double cx, double 
   // The largest component comes last and outweighs all the others together.
   if (length == 0) return 0;
   return expansion[length - 1] > 0.0 ? 1 : -1;
-}
-
-int orient2d(double ax, double ay, double bx, double by, double cx, double cy) {
-  const double left = (ax - cx) * (by - cy);
-  const double right = (ay - cy) * (bx - cx);
-  const double det = left - right;
-  // Products of opposite signs (or a zero one) cannot cancel: the rounded
-  // difference keeps the true sign.
-  if ((left > 0.0 && right <= 0.0) || (left < 0.0 && right >= 0.0) || left == 0.0)
-    return det > 0.0 ? 1 : (det < 0.0 ? -1 : 0);
-  const double bound = kFilterBound * (std::fabs(left) + std::fabs(right));
-  if (det > bound) return 1;
-  if (-det > bound) return -1;
-  return orient2dExact(ax, ay, bx, by, cx, cy);
 }
 
 }  // namespace kestrum::geometry

@@ -17,14 +17,34 @@
 // zero); the simplifier refuses non-finite points before asking.
 #pragma once
 
-namespace kestrum::geometry {
+#include <cmath>
 
-// +1, 0 or -1: the sign of the determinant above.
-int orient2d(double ax, double ay, double bx, double by, double cx, double cy);
+namespace kestrum::geometry {
 
 // The exact path alone, without the floating-point filter: the sign of the
 // determinant from its expansion. orient2d gives the same answer; tests use
 // this to reach the exact path on points the filter would settle.
 int orient2dExact(double ax, double ay, double bx, double by, double cx, double cy);
+
+// +1, 0 or -1: the sign of the determinant above. The filter is inline: the
+// crossing tests call it for every pair of nearby segments, and the call
+// itself cost more than the filter's few operations.
+inline int orient2d(double ax, double ay, double bx, double by, double cx, double cy) {
+  // Error bound of the rounded determinant, relative to |left| + |right|:
+  // (3 + 16 eps) eps with eps = 2^-53.
+  constexpr double kEpsilon = 1.1102230246251565e-16;
+  constexpr double kFilterBound = (3.0 + 16.0 * kEpsilon) * kEpsilon;
+  const double left = (ax - cx) * (by - cy);
+  const double right = (ay - cy) * (bx - cx);
+  const double det = left - right;
+  // Products of opposite signs (or a zero one) cannot cancel: the rounded
+  // difference keeps the true sign.
+  if ((left > 0.0 && right <= 0.0) || (left < 0.0 && right >= 0.0) || left == 0.0)
+    return det > 0.0 ? 1 : (det < 0.0 ? -1 : 0);
+  const double bound = kFilterBound * (std::fabs(left) + std::fabs(right));
+  if (det > bound) return 1;
+  if (-det > bound) return -1;
+  return orient2dExact(ax, ay, bx, by, cx, cy);
+}
 
 }  // namespace kestrum::geometry

@@ -108,29 +108,34 @@ void Repair::setUp() {
       prev_[c.first] = c.last;
     }
   }
-  // Shared points: sort the indices by position (closing repeats left out,
-  // they are their chain's first point) and group equal neighbours.
-  std::vector<uint32_t> order;
+  // Shared points: sort the points by position (closing repeats left out,
+  // they are their chain's first point) and group equal neighbours. The
+  // positions are sorted together with their indices, so that comparisons
+  // read neighbouring memory instead of jumping through the point array.
+  struct Keyed {
+    double x, y;
+    uint32_t index;
+  };
+  std::vector<Keyed> order;
   order.reserve(n);
   for (uint32_t i = 0; i < n; ++i) {
-    if (role_[i] != kClosedLast) order.push_back(i);
+    if (role_[i] != kClosedLast) order.push_back(Keyed{points_[i].x, points_[i].y, i});
   }
-  std::sort(order.begin(), order.end(), [&](uint32_t p, uint32_t q) {
-    const Point &a = points_[p], &b = points_[q];
-    return a.x < b.x || (a.x == b.x && (a.y < b.y || (a.y == b.y && p < q)));
+  std::sort(order.begin(), order.end(), [](const Keyed& a, const Keyed& b) {
+    return a.x < b.x || (a.x == b.x && (a.y < b.y || (a.y == b.y && a.index < b.index)));
   });
   groupOf_.assign(n, kNone);
   groupStart_.clear();
   groupMembers_.clear();
   for (size_t i = 0; i < order.size();) {
     size_t j = i + 1;
-    while (j < order.size() && points_[order[j]] == points_[order[i]]) ++j;
+    while (j < order.size() && order[j].x == order[i].x && order[j].y == order[i].y) ++j;
     if (j - i > 1) {
       const uint32_t g = static_cast<uint32_t>(groupStart_.size());
       groupStart_.push_back(static_cast<uint32_t>(groupMembers_.size()));
       for (size_t k = i; k < j; ++k) {
-        groupOf_[order[k]] = g;
-        groupMembers_.push_back(order[k]);
+        groupOf_[order[k].index] = g;
+        groupMembers_.push_back(order[k].index);
       }
     }
     i = j;
