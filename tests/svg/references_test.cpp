@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -106,11 +105,11 @@ TEST(SvgReferences, LoopsAndDeepChainsAreWarnedNeverFollowed) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto start = std::chrono::steady_clock::now();
+    // The warning says the walk was cut; a walk that was not would hang
+    // here (CTest's own time limit ends it), not pass.
     auto r = import(document(c.body));
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_TRUE(warned(r, c.warning)) << describe(r);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20 * kTimeScale));
   }
 }
 

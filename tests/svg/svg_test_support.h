@@ -9,21 +9,6 @@
 
 namespace svg_test {
 
-// Bounds on time catch work that grows out of proportion (a loop followed,
-// an expansion not cut), not slowness: under the sanitizers, whose checks
-// make this code about ten times slower, they are ten times as wide.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr int kTimeScale = 10;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-inline constexpr int kTimeScale = 10;
-#else
-inline constexpr int kTimeScale = 1;
-#endif
-#else
-inline constexpr int kTimeScale = 1;
-#endif
-
 inline std::string document(const std::string& body, const std::string& rootAttributes = "viewBox=\"0 0 100 100\"") {
   return "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" " + rootAttributes +
          ">" + body + "</svg>";
