@@ -338,14 +338,14 @@ TEST_F(BackdropTest, APngIsPlacedExactlyWhereABmpOfItsSizeIs) {
     }
     ASSERT_TRUE(raster::writeBmp(bmp, "same.bmp"));
     writeBytes("same.png", vexlo_test::writePng(png));
-    load("same.bmp");
-    showNoPanel();
-    const std::vector<uint32_t> fromBmp = raster::screen().pixels;
     load("same.png");
     showNoPanel();
     EXPECT_EQ(state_->spriteWidth, size[0]) << what;
     EXPECT_EQ(state_->spriteHeight, size[1]) << what;
-    EXPECT_TRUE(raster::screen().pixels == fromBmp) << what;
+    const std::vector<uint32_t> fromPng = raster::screen().pixels;
+    load("same.bmp");
+    showNoPanel();
+    EXPECT_TRUE(raster::screen().pixels == fromPng) << what;
   }
 }
 
@@ -369,6 +369,8 @@ TEST_F(BackdropTest, PngFilesThatCannotBeShownChangeNothing) {
   startEditor();
   writeBytes("good.png", vexlo_test::writePng(sprite(30, 30, 0x123456)));
   load("good.png");
+  ASSERT_EQ(state_->spriteImage.width, 31);
+  ASSERT_EQ(state_->spriteImage.height, 31);
   holdKeyFor(scan::kF8, 1);  // hidden: visibility must stay as it is too
   std::ifstream in("good.png", std::ios::binary);
   const std::vector<uint8_t> valid((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -397,7 +399,7 @@ TEST_F(BackdropTest, PngFilesThatCannotBeShownChangeNothing) {
   // LOAD_BMPSPRITE reads PNG pictures too, and hands back nothing for these.
   raster::Image image;
   vexlo::LOAD_BMPSPRITE("good.png", image);
-  EXPECT_EQ(image.width, 31);
+  ASSERT_EQ(image.width, 31);
   EXPECT_EQ(image.pixels[31 * 2 + 2], 0xFF123456u);
   vexlo::LOAD_BMPSPRITE("wide.png", image);
   EXPECT_EQ(image.width, 0);
