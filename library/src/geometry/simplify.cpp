@@ -1,5 +1,6 @@
 // SIMPLIFYOUTLINE: two simplifications of the whole outline, each repaired
-// until nothing meets, and the one with fewer vertices kept.
+// until nothing meets, and the one with fewer vertices kept (the second
+// repair is skipped when it cannot change which).
 //   1. Douglas-Peucker, then the topology repair: the reference the result
 //      must never exceed.
 //   2. The longest-reach pass, then the same repair. A closed chain is
@@ -50,6 +51,14 @@ void buildWork(const Outline& outline, SimplifyWork& work, std::vector<int64_t>&
 size_t keptCount(const SimplifyWork& work, const Chain& c) {
   size_t n = 0;
   for (uint32_t i = c.first; i <= c.last; ++i) n += work.kept[i];
+  return n;
+}
+
+// Kept vertices of all chains, a closed chain's closing repeat not counted
+// (as repairTopology counts them).
+size_t keptVertices(const SimplifyWork& work) {
+  size_t n = 0;
+  for (const Chain& c : work.chains) n += keptCount(work, c) - (c.closed ? 1 : 0);
   return n;
 }
 
@@ -110,9 +119,14 @@ SimplifyOutcome SIMPLIFYOUTLINE(Outline& outline, double tolerance) {
     geometry::douglasPeucker(dp, tolerance);
     SimplifyWork reach;
     longestReachWork(dp, tolerance, reach);
-    const size_t dpCount = geometry::repairTopology(dp, tolerance);
+    // The repair only adds points, so Douglas-Peucker's count before its
+    // repair bounds its count after: when the repaired longest-reach
+    // candidate is already below it, Douglas-Peucker's repair (as costly as
+    // the other) cannot change the choice and is skipped.
     const size_t reachCount = geometry::repairTopology(reach, tolerance);
-    const SimplifyWork& best = reachCount < dpCount ? reach : dp;
+    bool reachWins = reachCount < keptVertices(dp);
+    if (!reachWins) reachWins = reachCount < geometry::repairTopology(dp, tolerance);
+    const SimplifyWork& best = reachWins ? reach : dp;
 
     std::vector<Stroke> strokes(outline.strokes.size());
     for (size_t si = 0; si < strokes.size(); ++si) {
