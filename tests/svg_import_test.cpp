@@ -19,6 +19,7 @@
 
 #include "kestrum/kestrum.h"
 #include "raster/image.h"
+#include "svg/ink_mask.h"
 #include "svg_import.h"
 
 using vexlo_shape::importSvg;
@@ -495,33 +496,9 @@ TEST(SvgImport, ManyUnusableElementsGiveABoundedWarningList) {
 
 constexpr const char* kIconDir = "/usr/share/icons/Adwaita/scalable";
 
-struct Mask {
-  int width = 0, height = 0;
-  std::vector<uint8_t> on;
-  bool at(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height && on[y * width + x]; }
-};
-
-Mask readPngAlpha(const std::string& path, int threshold) {
-  Mask m;
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return m;
-  image.format = PNG_FORMAT_RGBA;
-  std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return m;
-  m.width = image.width;
-  m.height = image.height;
-  m.on.resize(m.width * m.height);
-  for (int i = 0; i < m.width * m.height; ++i) m.on[i] = pixels[4 * i + 3] >= threshold;
-  return m;
-}
-
-bool near(const Mask& m, int x, int y, int radius) {
-  for (int dy = -radius; dy <= radius; ++dy)
-    for (int dx = -radius; dx <= radius; ++dx)
-      if (m.at(x + dx, y + dy)) return true;
-  return false;
-}
+using svg_test::Mask;
+using svg_test::near;
+using svg_test::readPngAlpha;
 
 TEST(SvgImport, RealIconsMatchAnIndependentRenderer) {
   ASSERT_TRUE(std::filesystem::is_directory(kIconDir))
