@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -43,21 +44,29 @@ std::string makeDocument() {
   return doc;
 }
 
-void BM_ImportMillionCommands(benchmark::State& state) {
-  static const std::string document = makeDocument();
+// Imports document once per iteration; the vertex count of the last import,
+// or nothing (the run marked failed) when it did not import cleanly.
+std::optional<size_t> timeImports(benchmark::State& state, const std::string& document) {
   vexlo_shape::SvgImportOptions options;
   size_t vertices = 0;
   for (auto _ : state) {
     vexlo_shape::SvgImport r = vexlo_shape::importSvg(document, options);
     if (!r.ok || !r.warnings.empty()) {
       state.SkipWithError("the benchmark document did not import cleanly");
-      return;
+      return std::nullopt;
     }
     vertices = r.vertices.size();
     benchmark::DoNotOptimize(r.vertices.data());
   }
+  return vertices;
+}
+
+void BM_ImportMillionCommands(benchmark::State& state) {
+  static const std::string document = makeDocument();
+  const std::optional<size_t> vertices = timeImports(state, document);
+  if (!vertices) return;
   state.counters["commands"] = kCommands;
-  state.counters["vertices"] = static_cast<double>(vertices);
+  state.counters["vertices"] = static_cast<double>(*vertices);
   state.counters["MB"] = static_cast<double>(document.size()) / 1e6;
 }
 BENCHMARK(BM_ImportMillionCommands)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -75,18 +84,9 @@ void BM_ImportHundredThousandUses(benchmark::State& state) {
              "\" width=\"1\" height=\"1\"/>";
     return doc + "</svg>";
   }();
-  vexlo_shape::SvgImportOptions options;
-  size_t vertices = 0;
-  for (auto _ : state) {
-    vexlo_shape::SvgImport r = vexlo_shape::importSvg(document, options);
-    if (!r.ok || !r.warnings.empty()) {
-      state.SkipWithError("the benchmark document did not import cleanly");
-      return;
-    }
-    vertices = r.vertices.size();
-    benchmark::DoNotOptimize(r.vertices.data());
-  }
-  state.counters["vertices"] = static_cast<double>(vertices);
+  const std::optional<size_t> vertices = timeImports(state, document);
+  if (!vertices) return;
+  state.counters["vertices"] = static_cast<double>(*vertices);
   state.counters["MB"] = static_cast<double>(document.size()) / 1e6;
 }
 BENCHMARK(BM_ImportHundredThousandUses)->Unit(benchmark::kMillisecond)->Iterations(3);
