@@ -243,6 +243,37 @@ std::vector<CollisionPair> COLLIDINGPAIRS(Polygon* shapes, int32_t count);
 // are refreshed either way).
 bool FINDCOLLIDINGPAIRS(Polygon* shapes, int32_t count, std::vector<CollisionPair>& pairs);
 
+// ---- Shapes as drawn: overlap and rays -----------------------------------------
+//
+// These take a shape as RENDERPOLY draws it: vertex 0 and every vertex with
+// its pen-up flag set start a new stroke, and every other vertex k ends a
+// segment from vertex k - 1 (so a pen-up jump is no segment). A stroke of
+// one vertex is a single point. A stroke of two or more vertices whose last
+// vertex equals its first (world x and y both equal) is closed; its inside
+// is the even-odd inside of all the shape's closed strokes taken together,
+// so a closed stroke within another is a hole. Open strokes have no inside.
+//
+// World coordinates are placed exactly as APPLYTRANSFORMATION places them,
+// and every orientation and meeting decision is that of exact arithmetic on
+// them (adaptive-precision predicates): touching, shared vertices and
+// collinear overlaps are decided right. Exact for world coordinates whose
+// magnitudes are 0 or between 2^-400 and 2^500 (products of coordinate
+// differences then neither overflow nor underflow). A shape with a NaN or
+// infinite world coordinate (a NaN or infinite placement, or one that
+// overflows) overlaps nothing and is hit by no ray; a shape without vertices
+// likewise. A zero scale gives a shape that is one point.
+// These read their shapes only (the plumb fields are not written), so any
+// number of threads may call them on shared shapes.
+
+// 1 when the two shapes as drawn share a point: a segment (or single point)
+// of one meets one of the other, touching included; or a drawn point of one
+// lies inside the other's closed strokes. Else 0. Symmetric. The boxes are
+// compared first, then only segments near the boxes' common part are
+// tested, by a sweep in x rather than every pair. Needs memory only for
+// shapes over 64 vertices (kept per thread); without it the answer is the
+// same, found by testing every pair of segments.
+int32_t SHAPESOVERLAP(const Polygon& first, const Polygon& second);
+
 // Draws the stored plumb lines (no refresh): the side at the smallest x and
 // the side at the smallest y of the box, each in a random opaque colour.
 // Leaves the pen at (plumbMaxX, plumbMinY).

@@ -1,0 +1,298 @@
+// SHAPESOVERLAP: whether two shapes as drawn share a point.
+//
+// Two drawn shapes share a point exactly when a segment of one meets a
+// segment of the other, or, failing that, when a stroke of one lies inside
+// the other's closed strokes. Without a meeting, every drawn point of a
+// stroke (which is connected) lies in one connected piece of the plane minus
+// the other shape's drawing, where the even-odd count is the same
+// everywhere; so the first vertex of each stroke, tested against the other
+// shape's closed strokes, settles the second case.
+//
+// Steps, each exact (every decision is a sign of orient2d or a comparison of
+// coordinates):
+//  1. The boxes of the two shapes (the plumb-line test): apart, no overlap.
+//  2. Only the segments whose boxes reach into the boxes' common part can
+//     meet. Few of them: every pair is tested. More: a sweep in x over both
+//     shapes' segments, each segment tested only against the other shape's
+//     segments that overlap it in x and y.
+//  3. The first vertex of each stroke against the other shape's closed
+//     strokes.
+#include "shape_overlap.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "collision_internal.h"
+#include "geometry/exact_predicates.h"
+
+namespace kestrum {
+namespace detail {
+
+using geometry::orient2d;
+
+void measure(PlacedShape& s) {
+  s.finite = s.count > 0;
+  if (s.count <= 0) return;
+  double minX = s.xs[0], maxX = s.xs[0], minY = s.ys[0], maxY = s.ys[0];
+  bool finite = true;
+  for (int32_t k = 0; k < s.count; ++k) {
+    const double x = s.xs[k], y = s.ys[k];
+    finite &= std::isfinite(x) & std::isfinite(y);
+    minX = x < minX ? x : minX;
+    maxX = x > maxX ? x : maxX;
+    minY = y < minY ? y : minY;
+    maxY = y > maxY ? y : maxY;
+  }
+  s.minX = minX, s.maxX = maxX, s.minY = minY, s.maxY = maxY;
+  s.finite = finite;
+}
+
+bool segmentsMeet(double ax, double ay, double bx, double by, double cx, double cy, double dx, double dy) {
+  const int o1 = orient2d(ax, ay, bx, by, cx, cy), o2 = orient2d(ax, ay, bx, by, dx, dy);
+  if (o1 * o2 > 0) return false;
+  const int o3 = orient2d(cx, cy, dx, dy, ax, ay), o4 = orient2d(cx, cy, dx, dy, bx, by);
+  if (o3 * o4 > 0) return false;
+  // Not all on one line: the lines cross at one point, which lies on both
+  // segments by the signs above.
+  if (o1 != 0 || o2 != 0 || o3 != 0 || o4 != 0) return true;
+  // On one line (or points): they meet exactly when their boxes do, since
+  // a line's points keep their order on both axes.
+  return std::max(std::min(ax, bx), std::min(cx, dx)) <= std::min(std::max(ax, bx), std::max(cx, dx)) &&
+         std::max(std::min(ay, by), std::min(cy, dy)) <= std::min(std::max(ay, by), std::max(cy, dy));
+}
+
+namespace {
+
+// Whether (px, py), which lies on no segment of s, is enclosed by s's closed
+// strokes: the parity of the closed strokes' edges crossing the height py
+// to the right of px. An edge from a to b with a higher end crosses right
+// of p exactly when orient2d(a, b, p) has the sign of by - ay (a vertex at
+// py counts as below it, so each pass of a closed stroke through the
+// height is counted once).
+bool enclosed(const PlacedShape& s, double px, double py) {
+  if (!(px >= s.minX && px <= s.maxX && py >= s.minY && py <= s.maxY)) return false;
+  int crossings = 0;
+  int32_t start = 0;
+  while (start < s.count) {
+    int32_t end = start + 1;
+    while (end < s.count && s.vertices[end].penUp == 0) ++end;
+    const int32_t last = end - 1;
+    if (last > start && s.xs[last] == s.xs[start] && s.ys[last] == s.ys[start]) {
+      for (int32_t k = start + 1; k <= last; ++k) {
+        const double ax = s.xs[k - 1], ay = s.ys[k - 1], bx = s.xs[k], by = s.ys[k];
+        if ((ay > py) == (by > py)) continue;
+        const int o = orient2d(ax, ay, bx, by, px, py);
+        crossings += (by > ay) ? (o > 0) : (o < 0);
+      }
+    }
+    start = end;
+  }
+  return (crossings & 1) != 0;
+}
+
+// Whether a stroke of s, which meets no segment of other, lies inside
+// other's closed strokes: its first vertex tells for all of it.
+bool aStrokeInside(const PlacedShape& s, const PlacedShape& other) {
+  for (int32_t k = 0; k < s.count; ++k) {
+    if (startsStroke(s, k) && enclosed(other, s.xs[k], s.ys[k])) return true;
+  }
+  return false;
+}
+
+// A segment's box and its number (the vertex it ends at).
+struct Piece {
+  double minX, maxX, minY, maxY;
+  int32_t k;
+};
+
+struct Scratch {
+  std::vector<Piece> first, second;
+  std::vector<const Piece*> activeFirst, activeSecond;
+};
+
+thread_local Scratch tScratch;
+
+// The segments of s whose boxes reach into the box [minX, maxX] x [minY, maxY].
+void collect(const PlacedShape& s, double minX, double maxX, double minY, double maxY, std::vector<Piece>& out) {
+  out.clear();
+  for (int32_t k = 0; k < s.count; ++k) {
+    const int32_t j = segmentStart(s, k);
+    if (j < 0) continue;
+    const double x0 = std::min(s.xs[j], s.xs[k]), x1 = std::max(s.xs[j], s.xs[k]);
+    const double y0 = std::min(s.ys[j], s.ys[k]), y1 = std::max(s.ys[j], s.ys[k]);
+    if (x0 > maxX || x1 < minX || y0 > maxY || y1 < minY) continue;
+    out.push_back({x0, x1, y0, y1, k});
+  }
+}
+
+bool piecesMeet(const PlacedShape& a, const Piece& p, const PlacedShape& b, const Piece& q) {
+  if (p.minY > q.maxY || q.minY > p.maxY || p.minX > q.maxX || q.minX > p.maxX) return false;
+  const int32_t i = segmentStart(a, p.k), j = segmentStart(b, q.k);
+  return segmentsMeet(a.xs[i], a.ys[i], a.xs[p.k], a.ys[p.k], b.xs[j], b.ys[j], b.xs[q.k], b.ys[q.k]);
+}
+
+// Drops the active pieces that end left of x; true when one of the rest
+// meets piece p of shape a.
+bool meetsActive(const PlacedShape& a, const Piece& p, const PlacedShape& b, std::vector<const Piece*>& active,
+                 double x) {
+  size_t kept = 0;
+  bool met = false;
+  for (const Piece* q : active) {
+    if (q->maxX < x) continue;
+    active[kept++] = q;
+    if (!met && piecesMeet(a, p, b, *q)) met = true;
+  }
+  active.resize(kept);
+  return met;
+}
+
+bool anySegmentsMeet(const PlacedShape& a, const PlacedShape& b, Scratch& sc) {
+  const double minX = std::max(a.minX, b.minX), maxX = std::min(a.maxX, b.maxX);
+  const double minY = std::max(a.minY, b.minY), maxY = std::min(a.maxY, b.maxY);
+  collect(a, minX, maxX, minY, maxY, sc.first);
+  if (sc.first.empty()) return false;
+  collect(b, minX, maxX, minY, maxY, sc.second);
+  if (sc.second.empty()) return false;
+  constexpr size_t kAllPairs = 96;
+  if (sc.first.size() * sc.second.size() <= kAllPairs) {
+    for (const Piece& p : sc.first) {
+      for (const Piece& q : sc.second) {
+        if (piecesMeet(a, p, b, q)) return true;
+      }
+    }
+    return false;
+  }
+  const auto byLeft = [](const Piece& l, const Piece& r) { return l.minX < r.minX; };
+  std::sort(sc.first.begin(), sc.first.end(), byLeft);
+  std::sort(sc.second.begin(), sc.second.end(), byLeft);
+  sc.activeFirst.clear();
+  sc.activeSecond.clear();
+  // Pieces enter in order of their left ends; a pair overlapping in x is
+  // tested when the later-entering of the two enters, against the other
+  // shape's pieces still reaching that far.
+  size_t i = 0, j = 0;
+  const size_t n = sc.first.size(), m = sc.second.size();
+  while (i < n || j < m) {
+    if (j == m || (i < n && sc.first[i].minX <= sc.second[j].minX)) {
+      const Piece& p = sc.first[i++];
+      if (meetsActive(a, p, b, sc.activeSecond, p.minX)) return true;
+      sc.activeFirst.push_back(&p);
+    } else {
+      const Piece& q = sc.second[j++];
+      if (meetsActive(b, q, a, sc.activeFirst, q.minX)) return true;
+      sc.activeSecond.push_back(&q);
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+int32_t placedShapesOverlap(const PlacedShape& a, const PlacedShape& b) {
+  if (!a.finite || !b.finite || a.count <= 0 || b.count <= 0) return 0;
+  if (a.minX > b.maxX || b.minX > a.maxX || a.minY > b.maxY || b.minY > a.maxY) return 0;
+  if (anySegmentsMeet(a, b, tScratch)) return 1;
+  return aStrokeInside(a, b) || aStrokeInside(b, a) ? 1 : 0;
+}
+
+}  // namespace detail
+
+namespace {
+
+// The slow way, for when memory for the world coordinates runs out: every
+// pair of segments and every edge, with each vertex placed where it is used
+// (the same arithmetic, so the same answer).
+struct OnTheFly {
+  const Polygon& shape;
+  detail::Placement p;
+  double x(int32_t k) const { return detail::worldX(p, shape.vertices[k]); }
+  double y(int32_t k) const { return detail::worldY(p, shape.vertices[k]); }
+};
+
+int32_t overlapWithoutMemory(const Polygon& first, const Polygon& second) {
+  const OnTheFly a{first, detail::placementOf(first)}, b{second, detail::placementOf(second)};
+  for (const OnTheFly* s : {&a, &b}) {
+    for (int32_t k = 0; k < s->shape.vertexCount; ++k) {
+      if (!std::isfinite(s->x(k)) || !std::isfinite(s->y(k))) return 0;
+    }
+  }
+  const auto start = [](const OnTheFly& s, int32_t k) {
+    const Vertex* v = s.shape.vertices;
+    if (k != 0 && v[k].penUp == 0) return k - 1;
+    return (k + 1 == s.shape.vertexCount || v[k + 1].penUp != 0) ? k : -1;
+  };
+  for (int32_t k = 0; k < a.shape.vertexCount; ++k) {
+    const int32_t i = start(a, k);
+    if (i < 0) continue;
+    for (int32_t l = 0; l < b.shape.vertexCount; ++l) {
+      const int32_t j = start(b, l);
+      if (j >= 0 && detail::segmentsMeet(a.x(i), a.y(i), a.x(k), a.y(k), b.x(j), b.y(j), b.x(l), b.y(l))) return 1;
+    }
+  }
+  const auto enclosed = [&](const OnTheFly& s, double px, double py) {
+    int crossings = 0;
+    const Vertex* v = s.shape.vertices;
+    for (int32_t begin = 0; begin < s.shape.vertexCount;) {
+      int32_t end = begin + 1;
+      while (end < s.shape.vertexCount && v[end].penUp == 0) ++end;
+      const int32_t last = end - 1;
+      if (last > begin && s.x(last) == s.x(begin) && s.y(last) == s.y(begin)) {
+        for (int32_t k = begin + 1; k <= last; ++k) {
+          const double ay = s.y(k - 1), by = s.y(k);
+          if ((ay > py) == (by > py)) continue;
+          const int o = geometry::orient2d(s.x(k - 1), ay, s.x(k), by, px, py);
+          crossings += (by > ay) ? (o > 0) : (o < 0);
+        }
+      }
+      begin = end;
+    }
+    return (crossings & 1) != 0;
+  };
+  for (const auto& [s, other] : {std::pair{&a, &b}, std::pair{&b, &a}}) {
+    for (int32_t k = 0; k < s->shape.vertexCount; ++k) {
+      if ((k == 0 || s->shape.vertices[k].penUp != 0) && enclosed(*other, s->x(k), s->y(k))) return 1;
+    }
+  }
+  return 0;
+}
+
+bool hasVertices(const Polygon& shape) { return shape.vertexCount > 0 && shape.vertices != nullptr; }
+
+}  // namespace
+
+int32_t SHAPESOVERLAP(const Polygon& first, const Polygon& second) {
+  if (!hasVertices(first) || !hasVertices(second)) return 0;
+  // Ordinary shapes are placed on the stack; larger ones in the thread's
+  // scratch memory.
+  constexpr int32_t kStack = 64;
+  double stack[4 * (kStack + 4)];
+  thread_local std::vector<double> heap;
+  const size_t n = static_cast<size_t>(first.vertexCount) + 4, m = static_cast<size_t>(second.vertexCount) + 4;
+  double* buffer = stack;
+  if (first.vertexCount > kStack || second.vertexCount > kStack) {
+    try {
+      if (heap.size() < 2 * (n + m)) heap.resize(2 * (n + m));
+    } catch (const std::bad_alloc&) {
+      return overlapWithoutMemory(first, second);
+    }
+    buffer = heap.data();
+  }
+  double *ax = buffer, *ay = ax + n, *bx = ay + n, *by = bx + m;
+  detail::placeRing(first, detail::placementOf(first), ax, ay);
+  detail::placeRing(second, detail::placementOf(second), bx, by);
+  // The ring layout keeps vertex k at position k + 1.
+  detail::PlacedShape a{ax + 1, ay + 1, first.vertices, first.vertexCount};
+  detail::PlacedShape b{bx + 1, by + 1, second.vertices, second.vertexCount};
+  detail::measure(a);
+  detail::measure(b);
+  try {
+    return detail::placedShapesOverlap(a, b);
+  } catch (const std::bad_alloc&) {
+    return overlapWithoutMemory(first, second);
+  }
+}
+
+}  // namespace kestrum
