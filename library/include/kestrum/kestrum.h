@@ -19,8 +19,9 @@
 //   - The library keeps no shape data between calls. Its state: the random
 //     generator behind RENDERPLUMLINES (see RANDOMIZE), one for the whole
 //     program; per thread, a memo of the sine and cosine of the last two
-//     angles seen (it changes no answer) and COLLIDINGPAIRS' working memory
-//     (kept for the next call, released when the thread ends); the choice
+//     angles seen (it changes no answer) and the working memory of
+//     COLLIDINGPAIRS, OVERLAPPINGPAIRS and SHAPESOVERLAP (kept for the next
+//     call, released when the thread ends); the choice
 //     of vector kernels, made once for the processor; and a helper thread,
 //     started by the first drawing of a shape of 32,768 vertices or more and
 //     kept until the program ends, which draws part of each such shape
@@ -33,8 +34,10 @@
 //   - free to run side by side: APPLYTRANSFORMATION, PLACEVERTICES, READVERTEXREALPOSITION,
 //     ROTATEVERTEX, the vertex list procedures, UPDATEPLUMBLINES,
 //     PLUMBLINEINTERSECTION, POINTINPOLYGON, INPOLY, TESTCOLLISION,
-//     COLLIDINGPAIRS and FINDCOLLIDINGPAIRS. Shapes that are only read
-//     (APPLYTRANSFORMATION, PLACEVERTICES, READVERTEXREALPOSITION, POINTINPOLYGON, INPOLY)
+//     COLLIDINGPAIRS, FINDCOLLIDINGPAIRS, SHAPESOVERLAP, OVERLAPPINGPAIRS,
+//     FINDOVERLAPPINGPAIRS, RAYCAST and RAYCASTLIST. Shapes that are only read
+//     (APPLYTRANSFORMATION, PLACEVERTICES, READVERTEXREALPOSITION, POINTINPOLYGON, INPOLY,
+//     and the overlap and ray procedures)
 //     may be shared; the plumb-line and collision procedures write the
 //     plumb fields of the shapes they are given, so theirs may not.
 //   - one thread at a time, whatever the shapes and destinations: the
@@ -273,6 +276,32 @@ bool FINDCOLLIDINGPAIRS(Polygon* shapes, int32_t count, std::vector<CollisionPai
 // shapes over 64 vertices (kept per thread); without it the answer is the
 // same, found by testing every pair of segments.
 int32_t SHAPESOVERLAP(const Polygon& first, const Polygon& second);
+
+// Two shapes of an array, by index, that overlap by SHAPESOVERLAP.
+struct OverlapPair {
+  int32_t first;   // the smaller index
+  int32_t second;  // the larger index
+};
+
+// Every unordered pair first < second with SHAPESOVERLAP(shapes[first],
+// shapes[second]) 1, sorted by first, then second: exactly what the double
+// loop over all pairs gives, for any shapes (those without vertices, with a
+// NaN or infinite world coordinate, are in no pair; a zero scale makes a
+// shape one point). count <= 0 gives none. Reads the shapes only; writes no
+// plumb lines. Time: the world coordinates of all shapes once, a sort of
+// their boxes and a strip sweep that names each pair of overlapping boxes
+// once, then SHAPESOVERLAP's test of those pairs only. Memory: 16 bytes a
+// vertex and a few words per shape and per pair, kept by the calling thread
+// for its next call (what a call leaves unused beyond twice its own needs is
+// given back). When memory runs out the result is empty;
+// FINDOVERLAPPINGPAIRS tells that apart from "no pairs". Several threads may
+// call it at once, on shared arrays too.
+std::vector<OverlapPair> OVERLAPPINGPAIRS(const Polygon* shapes, int32_t count);
+
+// OVERLAPPINGPAIRS into a vector the caller keeps (its capacity is reused
+// from call to call); its old contents are replaced. True when the answer is
+// complete; false when memory ran out, leaving pairs empty.
+bool FINDOVERLAPPINGPAIRS(const Polygon* shapes, int32_t count, std::vector<OverlapPair>& pairs);
 
 // Draws the stored plumb lines (no refresh): the side at the smallest x and
 // the side at the smallest y of the box, each in a random opaque colour.
