@@ -303,6 +303,40 @@ std::vector<OverlapPair> OVERLAPPINGPAIRS(const Polygon* shapes, int32_t count);
 // complete; false when memory ran out, leaving pairs empty.
 bool FINDOVERLAPPINGPAIRS(const Polygon* shapes, int32_t count, std::vector<OverlapPair>& pairs);
 
+// Where a ray first meets a shape's drawn segments.
+struct RayHit {
+  double fraction = 0;  // along the ray: the point is from + fraction * (to - from), 0 to 1
+  double x = 0;         // the point, world coordinates, computed as above
+  double y = 0;
+  int32_t segment = -1;  // the vertex the segment ends at (a single-point stroke: its vertex)
+  double normalX = 0;    // unit normal of the segment on the side of the ray's start
+  double normalY = 0;
+  int32_t shape = -1;  // RAYCASTLIST: index of the shape hit; RAYCAST: 0
+};
+
+// The first point where the segment from `from` to `to` (world points; their
+// colour and pen-up are not read) meets a drawn segment or single point of
+// shape: 1 with hit filled in, or 0 ("no hit") with hit untouched. Whether
+// the ray meets a segment is decided exactly, touching included; the
+// fraction is then computed in floating point (correctly rounded when the
+// cross products involved are exact, as for integer coordinates below
+// 2^24), and the first hit is the smallest fraction, equal fractions going
+// to the lowest segment number. A ray that starts on a segment hits it at
+// fraction 0. The normal faces the ray's start; when the start lies on the
+// segment's line (a ray along the segment, or starting on it) it faces
+// against the ray's direction, and for a single point, or a zero-length
+// segment, it is the ray's reverse direction ((0, 0) for a ray of no length).
+// A ray with a NaN or infinite end hits nothing, and so does a shape with a
+// NaN or infinite world coordinate or without vertices. Takes no memory.
+int32_t RAYCAST(const Polygon& shape, const Vertex& from, const Vertex& to, RayHit& hit);
+
+// The first hit among shapes[0..count-1]: RAYCAST's, with the smallest
+// fraction over all shapes, equal fractions going to the lowest shape
+// index; hit.shape says which. Each shape's world box is found first and
+// the shape skipped when the ray exactly misses that box. 0 when nothing is
+// hit (hit untouched).
+int32_t RAYCASTLIST(const Polygon* shapes, int32_t count, const Vertex& from, const Vertex& to, RayHit& hit);
+
 // Draws the stored plumb lines (no refresh): the side at the smallest x and
 // the side at the smallest y of the box, each in a random opaque colour.
 // Leaves the pen at (plumbMaxX, plumbMinY).

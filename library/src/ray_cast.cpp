@@ -1,0 +1,176 @@
+// RAYCAST and RAYCASTLIST: where a segment from `from` to `to` first meets a
+// shape's drawn segments.
+//
+// The shape is walked once, each vertex placed in the world where it is
+// needed with exactly the world copy's arithmetic (so no memory is taken).
+// For each drawn segment (see shape_overlap.h for which those are) whose box
+// meets the ray's box, whether the two meet is decided exactly
+// (segmentsMeet); only then is the fraction along the ray computed:
+//   - segments crossing the ray's line at one point:
+//       t = cross(a - from, b - a) / cross(to - from, b - a);
+//   - segments on the ray's line: 0 when the ray starts on the segment,
+//     else the nearer end's projection dot(end - from, d) / dot(d, d).
+// The first hit is the smallest fraction; among equal fractions, the
+// lowest segment number.
+#include <cmath>
+#include <cstdint>
+
+#include "collision_internal.h"
+#include "geometry/exact_predicates.h"
+#include "kestrum/kestrum.h"
+#include "shape_overlap.h"
+
+namespace kestrum {
+namespace {
+
+using geometry::orient2d;
+
+struct Ray {
+  double fx, fy, tx, ty;          // from and to
+  double dx, dy;                  // to - from
+  double minX, maxX, minY, maxY;  // the ray's box
+};
+
+Ray rayOf(const Vertex& from, const Vertex& to) {
+  Ray r{from.x, from.y, to.x, to.y, to.x - from.x, to.y - from.y, 0, 0, 0, 0};
+  r.minX = std::fmin(from.x, to.x), r.maxX = std::fmax(from.x, to.x);
+  r.minY = std::fmin(from.y, to.y), r.maxY = std::fmax(from.y, to.y);
+  return r;
+}
+
+double clampFraction(double t) { return t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t); }
+
+// The fraction along the ray of the first point of segment [a, b], which
+// is known to meet it.
+double fractionAt(const Ray& r, double ax, double ay, double bx, double by) {
+  const int oa = orient2d(r.fx, r.fy, r.tx, r.ty, ax, ay), ob = orient2d(r.fx, r.fy, r.tx, r.ty, bx, by);
+  if (oa != 0 || ob != 0) {
+    // One crossing point: neither the ray nor the segment is a point here,
+    // and they are not parallel.
+    const double ex = bx - ax, ey = by - ay;
+    return clampFraction(((ax - r.fx) * ey - (ay - r.fy) * ex) / (r.dx * ey - r.dy * ex));
+  }
+  if (r.dx == 0.0 && r.dy == 0.0) return 0.0;
+  // On the ray's line: the ray starts on the segment, or the nearer end is
+  // where it first meets it.
+  if (std::fmin(ax, bx) <= r.fx && r.fx <= std::fmax(ax, bx) && std::fmin(ay, by) <= r.fy && r.fy <= std::fmax(ay, by)) {
+    return 0.0;
+  }
+  const double length = r.dx * r.dx + r.dy * r.dy;
+  const double ta = ((ax - r.fx) * r.dx + (ay - r.fy) * r.dy) / length;
+  const double tb = ((bx - r.fx) * r.dx + (by - r.fy) * r.dy) / length;
+  return clampFraction(std::fmin(ta, tb));
+}
+
+// The unit normal of segment [a, b] on the side of the ray's start; for a
+// start on the segment's line, the one facing against the ray. A segment
+// that is a point gives the ray's reverse direction.
+void normalOf(const Ray& r, double ax, double ay, double bx, double by, double& nx, double& ny) {
+  const double ex = bx - ax, ey = by - ay;
+  if (ex == 0.0 && ey == 0.0) {
+    const double length = std::hypot(r.dx, r.dy);
+    nx = length > 0.0 ? -r.dx / length : 0.0;
+    ny = length > 0.0 ? -r.dy / length : 0.0;
+    return;
+  }
+  const double length = std::hypot(ex, ey);
+  nx = -ey / length, ny = ex / length;
+  // orient2d(a, b, p) has the sign of cross(b - a, p - a), which is the
+  // sign of the normal (-ey, ex) dotted with p - a.
+  const int side = orient2d(ax, ay, bx, by, r.fx, r.fy);
+  // On the segment's line: against the ray, the normal's dot product with
+  // the ray's direction (cross(b - a, to - from)) negative.
+  const bool flip = side != 0 ? side < 0 : ex * r.dy - ey * r.dx > 0.0;
+  if (flip) nx = -nx, ny = -ny;
+}
+
+bool hasVertices(const Polygon& shape) { return shape.vertexCount > 0 && shape.vertices != nullptr; }
+
+// The first hit on shape at a fraction below best; true when one was
+// found, with hit filled (all but its shape).
+bool castOne(const Polygon& shape, const Ray& r, double best, RayHit& hit) {
+  if (!hasVertices(shape)) return false;
+  const detail::Placement p = detail::placementOf(shape);
+  const Vertex* v = shape.vertices;
+  bool finite = true, found = false;
+  double px = 0, py = 0;  // the previous vertex's world position
+  double firstT = best;
+  int32_t firstK = -1;
+  double hx0 = 0, hy0 = 0, hx1 = 0, hy1 = 0;
+  for (int32_t k = 0; k < shape.vertexCount; ++k) {
+    const double x = detail::worldX(p, v[k]), y = detail::worldY(p, v[k]);
+    finite &= std::isfinite(x) & std::isfinite(y);
+    const bool starts = k == 0 || v[k].penUp != 0;
+    const bool point = starts && (k + 1 == shape.vertexCount || v[k + 1].penUp != 0);
+    if (!starts || point) {
+      const double ax = point ? x : px, ay = point ? y : py;
+      const bool boxes = std::fmin(ax, x) <= r.maxX && std::fmax(ax, x) >= r.minX && std::fmin(ay, y) <= r.maxY &&
+                         std::fmax(ay, y) >= r.minY;
+      if (boxes && detail::segmentsMeet(r.fx, r.fy, r.tx, r.ty, ax, ay, x, y)) {
+        const double t = fractionAt(r, ax, ay, x, y);
+        if (t < firstT) {
+          firstT = t, firstK = k, found = true;
+          hx0 = ax, hy0 = ay, hx1 = x, hy1 = y;
+        }
+      }
+    }
+    px = x, py = y;
+  }
+  if (!found || !finite) return false;
+  hit.fraction = firstT;
+  hit.x = r.fx + firstT * r.dx;
+  hit.y = r.fy + firstT * r.dy;
+  hit.segment = firstK;
+  normalOf(r, hx0, hy0, hx1, hy1, hit.normalX, hit.normalY);
+  return true;
+}
+
+}  // namespace
+
+int32_t RAYCAST(const Polygon& shape, const Vertex& from, const Vertex& to, RayHit& hit) {
+  const Ray r = rayOf(from, to);
+  if (!std::isfinite(r.fx) || !std::isfinite(r.fy) || !std::isfinite(r.tx) || !std::isfinite(r.ty)) return 0;
+  RayHit found;
+  if (!castOne(shape, r, INFINITY, found)) return 0;
+  found.shape = 0;
+  hit = found;
+  return 1;
+}
+
+int32_t RAYCASTLIST(const Polygon* shapes, int32_t count, const Vertex& from, const Vertex& to, RayHit& hit) {
+  const Ray r = rayOf(from, to);
+  if (shapes == nullptr || !std::isfinite(r.fx) || !std::isfinite(r.fy) || !std::isfinite(r.tx) ||
+      !std::isfinite(r.ty)) {
+    return 0;
+  }
+  RayHit best;
+  bool any = false;
+  for (int32_t i = 0; i < count; ++i) {
+    const Polygon& shape = shapes[i];
+    if (!hasVertices(shape)) continue;
+    // The box first: the ray misses it when their boxes are apart or all
+    // four corners lie strictly on one side of the ray's line (exact).
+    const detail::Placement p = detail::placementOf(shape);
+    double minX = detail::worldX(p, shape.vertices[0]), maxX = minX;
+    double minY = detail::worldY(p, shape.vertices[0]), maxY = minY;
+    for (int32_t k = 1; k < shape.vertexCount; ++k) {
+      const double x = detail::worldX(p, shape.vertices[k]), y = detail::worldY(p, shape.vertices[k]);
+      minX = std::fmin(minX, x), maxX = std::fmax(maxX, x), minY = std::fmin(minY, y), maxY = std::fmax(maxY, y);
+    }
+    if (!(minX <= r.maxX && maxX >= r.minX && minY <= r.maxY && maxY >= r.minY)) continue;
+    const int c0 = orient2d(r.fx, r.fy, r.tx, r.ty, minX, minY), c1 = orient2d(r.fx, r.fy, r.tx, r.ty, maxX, minY);
+    const int c2 = orient2d(r.fx, r.fy, r.tx, r.ty, maxX, maxY), c3 = orient2d(r.fx, r.fy, r.tx, r.ty, minX, maxY);
+    if ((c0 > 0 && c1 > 0 && c2 > 0 && c3 > 0) || (c0 < 0 && c1 < 0 && c2 < 0 && c3 < 0)) continue;
+    RayHit h;
+    if (castOne(shape, r, any ? best.fraction : INFINITY, h)) {
+      h.shape = i;
+      best = h;
+      any = true;
+    }
+  }
+  if (!any) return 0;
+  hit = best;
+  return 1;
+}
+
+}  // namespace kestrum

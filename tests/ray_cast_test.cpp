@@ -1,0 +1,279 @@
+// RAYCAST and RAYCASTLIST against a brute force over every drawn segment in
+// exact integer arithmetic: on integer coordinates (shapes at angle 0, scale
+// 1, integer origins) each fraction is a ratio of exact integers, compared
+// by cross-multiplying, so the reference's first hit is exact; the library
+// must name the same segment (and shape) and the correctly rounded fraction.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <random>
+#include <vector>
+
+#include "kestrum/kestrum.h"
+
+using kestrum::Polygon;
+using kestrum::RayHit;
+using kestrum::Vertex;
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+struct P {
+  int64_t x, y;
+  bool up = false;
+};
+
+Polygon shapeOf(const std::vector<P>& points, double x = 0, double y = 0) {
+  Polygon s;
+  for (const P& p : points) {
+    kestrum::ADDVERTEX(s, static_cast<double>(p.x), static_cast<double>(p.y), 0xFFFFFFFF, p.up ? 1 : 0, 1);
+  }
+  s.x = x, s.y = y;
+  return s;
+}
+
+// ---- The exact reference ---------------------------------------------------------
+
+int64_t cross(int64_t ax, int64_t ay, int64_t bx, int64_t by) { return ax * by - ay * bx; }
+int sign(int64_t v) { return (v > 0) - (v < 0); }
+int orient(const P& a, const P& b, const P& c) { return sign(cross(a.x - c.x, a.y - c.y, b.x - c.x, b.y - c.y)); }
+
+bool onSegment(const P& a, const P& b, const P& p) {
+  return orient(a, b, p) == 0 && std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= p.y &&
+         p.y <= std::max(a.y, b.y);
+}
+
+bool meet(const P& a, const P& b, const P& c, const P& d) {
+  if (onSegment(a, b, c) || onSegment(a, b, d) || onSegment(c, d, a) || onSegment(c, d, b)) return true;
+  return orient(a, b, c) * orient(a, b, d) < 0 && orient(c, d, a) * orient(c, d, b) < 0;
+}
+
+// A fraction num / den, den > 0.
+struct Fraction {
+  int64_t num, den;
+  bool operator<(const Fraction& o) const { return static_cast<__int128>(num) * o.den < static_cast<__int128>(o.num) * den; }
+  double value() const { return static_cast<double>(num) / static_cast<double>(den); }
+};
+
+Fraction normalised(int64_t num, int64_t den) { return den < 0 ? Fraction{-num, -den} : Fraction{num, den}; }
+
+// The exact first fraction of the ray f -> t on segment [a, b], which meets it.
+Fraction firstFraction(const P& f, const P& t, const P& a, const P& b) {
+  const int64_t rx = t.x - f.x, ry = t.y - f.y, ex = b.x - a.x, ey = b.y - a.y;
+  if (orient(f, t, a) != 0 || orient(f, t, b) != 0) return normalised(cross(a.x - f.x, a.y - f.y, ex, ey), cross(rx, ry, ex, ey));
+  if (rx == 0 && ry == 0) return {0, 1};
+  if (onSegment(a, b, f)) return {0, 1};
+  const int64_t length = rx * rx + ry * ry;
+  const Fraction fa{(a.x - f.x) * rx + (a.y - f.y) * ry, length}, fb{(b.x - f.x) * rx + (b.y - f.y) * ry, length};
+  return fb < fa ? fb : fa;
+}
+
+struct Expected {
+  Fraction fraction;
+  int32_t segment;
+  P a, b;
+};
+
+// Every drawn segment of the shape (world points = points + origin).
+std::optional<Expected> bruteForce(const std::vector<P>& points, int64_t ox, int64_t oy, const P& f, const P& t) {
+  std::optional<Expected> best;
+  const int32_t n = static_cast<int32_t>(points.size());
+  for (int32_t k = 0; k < n; ++k) {
+    const bool starts = k == 0 || points[static_cast<size_t>(k)].up;
+    const bool single = starts && (k + 1 == n || points[static_cast<size_t>(k) + 1].up);
+    if (starts && !single) continue;
+    const P& pb = points[static_cast<size_t>(k)];
+    const P& pa = single ? pb : points[static_cast<size_t>(k) - 1];
+    const P a{pa.x + ox, pa.y + oy}, b{pb.x + ox, pb.y + oy};
+    if (!meet(f, t, a, b)) continue;
+    const Fraction q = firstFraction(f, t, a, b);
+    if (!best || q < best->fraction) best = Expected{q, k, a, b};
+  }
+  return best;
+}
+
+void expectNormalFacesTheStart(const RayHit& hit, const P& f, const P& t, const P& a, const P& b) {
+  const double ex = static_cast<double>(b.x - a.x), ey = static_cast<double>(b.y - a.y);
+  const double rx = static_cast<double>(t.x - f.x), ry = static_cast<double>(t.y - f.y);
+  if (ex == 0 && ey == 0) {
+    // A point: the ray's reverse direction, nothing for a ray of no length.
+    const double length = std::hypot(rx, ry);
+    EXPECT_EQ(hit.normalX, length > 0 ? -rx / length : 0.0);
+    EXPECT_EQ(hit.normalY, length > 0 ? -ry / length : 0.0);
+    return;
+  }
+  EXPECT_NEAR(std::hypot(hit.normalX, hit.normalY), 1.0, 1e-12);
+  EXPECT_NEAR(hit.normalX * ex + hit.normalY * ey, 0.0, 1e-9 * std::hypot(ex, ey)) << "perpendicular";
+  const int side = orient(a, b, f);
+  const double towardStart = hit.normalX * static_cast<double>(f.x - a.x) + hit.normalY * static_cast<double>(f.y - a.y);
+  if (side != 0) {
+    EXPECT_GT(towardStart, 0.0);
+  } else {
+    EXPECT_LE(hit.normalX * static_cast<double>(t.x - f.x) + hit.normalY * static_cast<double>(t.y - f.y), 0.0);
+  }
+}
+
+Vertex at(const P& p) { return Vertex(static_cast<double>(p.x), static_cast<double>(p.y), 0, 0); }
+
+// ---- Crafted cases -----------------------------------------------------------------
+
+TEST(RayCast, SquareHitFromOutsideAndInside) {
+  const Polygon square = shapeOf({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}});
+  RayHit hit;
+  ASSERT_EQ(kestrum::RAYCAST(square, Vertex(-10, 5, 0, 0), Vertex(20, 5, 0, 0), hit), 1);
+  EXPECT_EQ(hit.fraction, 1.0 / 3.0);
+  EXPECT_EQ(hit.x, 0.0);
+  EXPECT_EQ(hit.y, 5.0);
+  EXPECT_EQ(hit.segment, 4);  // from (0, 10) back to (0, 0)
+  EXPECT_EQ(hit.normalX, -1.0);
+  EXPECT_EQ(hit.normalY, 0.0);
+  // From inside: the far side, its normal facing inwards.
+  ASSERT_EQ(kestrum::RAYCAST(square, Vertex(5, 5, 0, 0), Vertex(5, 25, 0, 0), hit), 1);
+  EXPECT_EQ(hit.fraction, 0.25);
+  EXPECT_EQ(hit.segment, 3);
+  EXPECT_EQ(hit.normalY, -1.0);
+  // Misses say so and leave the record alone.
+  hit.segment = 77;
+  EXPECT_EQ(kestrum::RAYCAST(square, Vertex(-10, 5, 0, 0), Vertex(-1, 5, 0, 0), hit), 0);
+  EXPECT_EQ(kestrum::RAYCAST(square, Vertex(-10, 11, 0, 0), Vertex(20, 11, 0, 0), hit), 0);
+  EXPECT_EQ(kestrum::RAYCAST(square, Vertex(kNaN, 5, 0, 0), Vertex(20, 5, 0, 0), hit), 0);
+  EXPECT_EQ(kestrum::RAYCAST(shapeOf({{0, 0}, {10, 0}}, kNaN, 0), Vertex(5, -5, 0, 0), Vertex(5, 5, 0, 0), hit), 0);
+  EXPECT_EQ(kestrum::RAYCAST(Polygon(), Vertex(5, -5, 0, 0), Vertex(5, 5, 0, 0), hit), 0);
+  EXPECT_EQ(hit.segment, 77);
+}
+
+TEST(RayCast, TouchesAlongsAndPenUpJumps) {
+  RayHit hit;
+  // Grazing a corner counts.
+  const Polygon square = shapeOf({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}});
+  ASSERT_EQ(kestrum::RAYCAST(square, Vertex(-5, 15, 0, 0), Vertex(5, 5, 0, 0), hit), 1);
+  EXPECT_EQ(hit.fraction, 0.5);
+  // Along an edge: the first end reached, the normal against the ray.
+  ASSERT_EQ(kestrum::RAYCAST(shapeOf({{0, 0}, {10, 0}}), Vertex(-4, 0, 0, 0), Vertex(16, 0, 0, 0), hit), 1);
+  EXPECT_EQ(hit.fraction, 0.2);
+  EXPECT_EQ(hit.x, 0.0);
+  // Starting on a segment: fraction 0.
+  ASSERT_EQ(kestrum::RAYCAST(shapeOf({{0, 0}, {10, 0}}), Vertex(3, 0, 0, 0), Vertex(3, 9, 0, 0), hit), 1);
+  EXPECT_EQ(hit.fraction, 0.0);
+  EXPECT_EQ(hit.normalY, -1.0);  // against the ray
+  // A pen-up jump is no segment: the ray passes between the two strokes.
+  EXPECT_EQ(kestrum::RAYCAST(shapeOf({{0, 0}, {10, 0}, {0, 10, true}, {10, 10}}), Vertex(3, 3, 0, 0), Vertex(7, 7, 0, 0),
+                             hit),
+            0);
+  // A single-point stroke is hit where the ray passes through it.
+  ASSERT_EQ(kestrum::RAYCAST(shapeOf({{-20, -20}, {-19, -19}, {5, 5, true}}), Vertex(0, 0, 0, 0), Vertex(10, 10, 0, 0), hit),
+            1);
+  EXPECT_EQ(hit.segment, 2);
+  EXPECT_EQ(hit.fraction, 0.5);
+  EXPECT_NEAR(hit.normalX, -std::sqrt(0.5), 1e-15);
+}
+
+// ---- Random integer worlds ----------------------------------------------------------
+
+std::vector<P> randomDrawing(std::mt19937_64& rng, int maxVertices, int spread) {
+  std::uniform_int_distribution<int> coordinate(-spread, spread), count(1, maxVertices), coin(0, 9);
+  std::vector<P> out;
+  const int n = count(rng);
+  while (static_cast<int>(out.size()) < n) {
+    const int strokeLength = std::uniform_int_distribution<int>(1, std::max(1, n / 2))(rng);
+    const size_t start = out.size();
+    for (int k = 0; k < strokeLength; ++k) out.push_back({coordinate(rng), coordinate(rng), k == 0 && start > 0});
+    if (strokeLength >= 3 && coin(rng) < 6) out.push_back({out[start].x, out[start].y});
+  }
+  return out;
+}
+
+TEST(RayCast, RandomIntegerShapesMatchTheExactFirstHit) {
+  std::mt19937_64 rng(2024);
+  std::uniform_int_distribution<int> coordinate(-12, 12), coin(0, 3);
+  int hits = 0;
+  for (int trial = 0; trial < 3000; ++trial) {
+    const std::vector<P> points = randomDrawing(rng, 30, 8);
+    const int64_t ox = coordinate(rng) / 3, oy = coordinate(rng) / 3;
+    const Polygon shape = shapeOf(points, static_cast<double>(ox), static_cast<double>(oy));
+    P f{coordinate(rng), coordinate(rng)}, t{coordinate(rng), coordinate(rng)};
+    if (coin(rng) == 0) t = f;  // rays of no length
+    if (coin(rng) == 0) {       // rays starting on a vertex, or along a segment
+      const P& v = points[static_cast<size_t>(trial) % points.size()];
+      f = {v.x + ox, v.y + oy};
+    }
+    const std::optional<Expected> expected = bruteForce(points, ox, oy, f, t);
+    RayHit hit;
+    const int32_t answer = kestrum::RAYCAST(shape, at(f), at(t), hit);
+    ASSERT_EQ(answer, expected ? 1 : 0) << trial;
+    if (!expected) continue;
+    ++hits;
+    ASSERT_EQ(hit.segment, expected->segment) << trial;
+    ASSERT_EQ(hit.fraction, expected->fraction.value()) << trial;
+    EXPECT_EQ(hit.x, static_cast<double>(f.x) + hit.fraction * static_cast<double>(t.x - f.x));
+    EXPECT_EQ(hit.shape, 0);
+    expectNormalFacesTheStart(hit, f, t, expected->a, expected->b);
+  }
+  EXPECT_GT(hits, 1000);
+  EXPECT_LT(hits, 2900);
+}
+
+TEST(RayCast, ListGivesTheFirstHitOverAllShapes) {
+  std::mt19937_64 rng(99);
+  std::uniform_int_distribution<int> place(0, 60), coordinate(-10, 70);
+  int hits = 0;
+  for (int trial = 0; trial < 200; ++trial) {
+    std::vector<std::vector<P>> drawings;
+    std::vector<Polygon> shapes;
+    std::vector<std::pair<int64_t, int64_t>> origins;
+    for (int i = 0; i < 20; ++i) {
+      drawings.push_back(randomDrawing(rng, 12, 5));
+      origins.push_back({place(rng), place(rng)});
+      shapes.push_back(shapeOf(drawings.back(), static_cast<double>(origins.back().first),
+                               static_cast<double>(origins.back().second)));
+    }
+    shapes[3] = shapeOf(drawings[3], kNaN, 0);  // hit by nothing
+    const P f{coordinate(rng), coordinate(rng)}, t{coordinate(rng), coordinate(rng)};
+    std::optional<Expected> best;
+    int32_t bestShape = -1;
+    for (int32_t i = 0; i < 20; ++i) {
+      if (i == 3) continue;
+      const auto e = bruteForce(drawings[static_cast<size_t>(i)], origins[static_cast<size_t>(i)].first,
+                                origins[static_cast<size_t>(i)].second, f, t);
+      if (e && (!best || e->fraction < best->fraction)) best = e, bestShape = i;
+    }
+    RayHit hit;
+    ASSERT_EQ(kestrum::RAYCASTLIST(shapes.data(), 20, at(f), at(t), hit), best ? 1 : 0) << trial;
+    if (!best) continue;
+    ++hits;
+    EXPECT_EQ(hit.shape, bestShape) << trial;
+    EXPECT_EQ(hit.segment, best->segment) << trial;
+    EXPECT_EQ(hit.fraction, best->fraction.value()) << trial;
+  }
+  EXPECT_GT(hits, 50);
+  RayHit hit;
+  EXPECT_EQ(kestrum::RAYCASTLIST(nullptr, 3, Vertex(0, 0, 0, 0), Vertex(1, 1, 0, 0), hit), 0);
+}
+
+TEST(RayCast, TurnedShapesHitOnTheWorldCopysSegments) {
+  // Off the integers the reference cannot be exact; the hit must still lie
+  // on the named segment of the world copy.
+  std::mt19937_64 rng(5);
+  std::uniform_real_distribution<double> u(-1, 1);
+  for (int trial = 0; trial < 300; ++trial) {
+    Polygon shape;
+    for (int k = 0; k < 12; ++k) kestrum::ADDVERTEX(shape, 10 * u(rng), 10 * u(rng), 0xFFFFFFFF, 0, 1);
+    shape.angle = 3 * u(rng), shape.scale = 1 + u(rng) * 0.5, shape.x = u(rng), shape.y = u(rng);
+    const Vertex f(20 * u(rng), 20 * u(rng), 0, 0), t(20 * u(rng), 20 * u(rng), 0, 0);
+    RayHit hit;
+    if (!kestrum::RAYCAST(shape, f, t, hit)) continue;
+    std::unique_ptr<Vertex[]> w(kestrum::APPLYTRANSFORMATION(shape));
+    const Vertex& a = w[static_cast<size_t>(hit.segment) - 1];
+    const Vertex& b = w[static_cast<size_t>(hit.segment)];
+    const double ex = b.x - a.x, ey = b.y - a.y;
+    const double distance = std::fabs((hit.x - a.x) * ey - (hit.y - a.y) * ex) / std::hypot(ex, ey);
+    EXPECT_LT(distance, 1e-9) << trial;
+  }
+}
+
+}  // namespace
