@@ -25,6 +25,16 @@ fi
 SDL_VIDEODRIVER=dummy "$work/build/drift" --frames 90 --shot "$work/drift.png"
 "$checker" "$work/drift.png"
 
+# Two long thin bars laid in an X: no vertex of either lies inside the other,
+# but their outlines cross, so both light up.
+mkdir "$work/bar"
+for p in "-50 -3" "50 -3" "50 3" "-50 3" "-50 -3"; do
+  set -- $p
+  printf '%s\n%s\n4294902015\n0\n' "$1" "$2"
+done >"$work/bar/bar.poly"
+SDL_VIDEODRIVER=dummy "$work/build/drift" --shapes "$work/bar" --cross --frames 1 --shot "$work/cross.png"
+"$checker" --all-lit "$work/cross.png"
+
 # Wrong usage and a missing shape folder are refused with a message.
 if "$work/build/drift" --frames 3 >/dev/null 2>&1; then echo "FAIL --frames without --shot accepted"; exit 1; fi
 if "$work/build/drift" --frames 3 --shot "$work/x.png" --shapes "$work/none" 2>/dev/null; then

@@ -76,6 +76,19 @@ void populate(World& world, int count, uint32_t seed) {
   world.lit.assign(world.shapes.size(), 0);
 }
 
+void crossAtCentre(World& world) {
+  for (int k = 0; k < 2; ++k) {
+    kestrum::Polygon shape = copyOf(world.kinds[0]);
+    shape.x = world.width / 2.0;
+    shape.y = world.height / 2.0;
+    shape.angle = k * std::numbers::pi / 2;
+    world.shapes.push_back(std::move(shape));
+    world.kindOf.push_back(0);
+    world.vx.push_back(0), world.vy.push_back(0), world.spin.push_back(0);
+  }
+  world.lit.assign(world.shapes.size(), 0);
+}
+
 void step(World& world) {
   for (size_t i = 0; i < world.shapes.size(); ++i) {
     kestrum::Polygon& s = world.shapes[i];
@@ -83,9 +96,9 @@ void step(World& world) {
     s.y = wrap(s.y + world.vy[i], world.height);
     s.angle = std::remainder(s.angle + world.spin[i], 2 * std::numbers::pi);
   }
-  kestrum::FINDCOLLIDINGPAIRS(world.shapes.data(), static_cast<int32_t>(world.shapes.size()), world.pairs);
+  kestrum::FINDOVERLAPPINGPAIRS(world.shapes.data(), static_cast<int32_t>(world.shapes.size()), world.pairs);
   std::fill(world.lit.begin(), world.lit.end(), 0);
-  for (const kestrum::CollisionPair& p : world.pairs) {
+  for (const kestrum::OverlapPair& p : world.pairs) {
     world.lit[static_cast<size_t>(p.first)] = 1;
     world.lit[static_cast<size_t>(p.second)] = 1;
   }

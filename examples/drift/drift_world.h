@@ -1,6 +1,6 @@
 // The drifting world: shapes loaded from shape files, each with a velocity
-// and a spin, wrapping around the edges of the picture; the shapes that
-// collide with any other are lit up.
+// and a spin, wrapping around the edges of the picture; the shapes whose
+// outlines touch, cross or lie inside another's are lit up.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,7 @@ struct World {
   std::vector<kestrum::Polygon> shapes;     // the world: copies of the kinds, placed
   std::vector<int> kindOf;                  // shapes[i] is a copy of kinds[kindOf[i]]
   std::vector<double> vx, vy, spin;         // pixels and radians per frame
-  std::vector<kestrum::CollisionPair> pairs;  // this frame's colliding pairs
+  std::vector<kestrum::OverlapPair> pairs;  // this frame's overlapping pairs
   std::vector<uint8_t> lit;                 // per shape: in a pair this frame
   int width = 640;
   int height = 480;
@@ -30,7 +30,12 @@ bool loadKinds(const std::string& folder, World& world, std::string& error);
 // drawn from seed.
 void populate(World& world, int count, uint32_t seed);
 
-// One frame: every shape moves and turns, then the colliding pairs are
+// Two shapes of the first kind laid across each other at the picture's
+// centre, a quarter turn apart, standing still: outlines that cross light
+// up even when no vertex of either lies inside the other.
+void crossAtCentre(World& world);
+
+// One frame: every shape moves and turns, then the overlapping pairs are
 // found and the shapes in them lit (white) while the others keep their
 // kind's colours.
 void step(World& world);

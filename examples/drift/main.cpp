@@ -1,9 +1,11 @@
-// Drift: a few hundred shapes drift and turn; those touching another light
-// up. Kestrum finds the pairs (FINDCOLLIDINGPAIRS) and draws the shapes
+// Drift: a few hundred shapes drift and turn; those whose outlines touch,
+// cross or lie inside another's light up. Kestrum finds the pairs
+// (FINDOVERLAPPINGPAIRS) and draws the shapes
 // (RENDERLIST) into a picture that SDL2 shows, or that is saved as a PNG.
 //
 //   drift [--shapes FOLDER] [--count N] [--seed S]           in a window
 //   drift --frames N --shot FILE.png [--shapes ...] ...      no window: N frames, then the last one saved
+//   drift --cross [...]                                       two shapes of the first kind crossed, still
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +23,7 @@ struct Options {
   uint32_t seed = 1;
   int frames = -1;  // headless when set
   std::string shot;
+  bool cross = false;
 };
 
 bool number(const char* text, long lo, long hi, long& out) {
@@ -32,6 +35,10 @@ bool number(const char* text, long lo, long hi, long& out) {
 bool parse(int argc, char** argv, Options& o) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--cross") {
+      o.cross = true;
+      continue;
+    }
     if (i + 1 >= argc) return false;
     const char* value = argv[++i];
     long n;
@@ -58,7 +65,7 @@ int main(int argc, char** argv) {
   Options o;
   if (!parse(argc, argv, o)) {
     std::fprintf(stderr,
-                 "usage: drift [--shapes FOLDER] [--count N] [--seed S] [--frames N --shot FILE.png]\n");
+                 "usage: drift [--shapes FOLDER] [--count N | --cross] [--seed S] [--frames N --shot FILE.png]\n");
     return 2;
   }
   drift::World world;
@@ -67,7 +74,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "drift: %s\n", error.c_str());
     return 1;
   }
-  drift::populate(world, o.count, o.seed);
+  if (o.cross) {
+    drift::crossAtCentre(world);
+  } else {
+    drift::populate(world, o.count, o.seed);
+  }
   raster::Image picture = raster::makeImage(world.width, world.height);
   if (picture.pixels.empty()) {
     std::fprintf(stderr, "drift: not enough memory for the picture\n");
@@ -81,7 +92,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "drift: %s\n", error.c_str());
       return 1;
     }
-    std::printf("drift: %d frames, %zu colliding pairs in the last, saved %s\n", o.frames, world.pairs.size(),
+    std::printf("drift: %d frames, %zu overlapping pairs in the last, saved %s\n", o.frames, world.pairs.size(),
                 o.shot.c_str());
     return 0;
   }
