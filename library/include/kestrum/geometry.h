@@ -15,6 +15,7 @@
 // Polygon it is turned into.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -133,6 +134,64 @@ enum class SimplifyOutcome : int32_t {
 // dropped for a difference of a few units in the last place of tolerance.
 // The crossing tests are exact.
 SimplifyOutcome SIMPLIFYOUTLINE(Outline& outline, double tolerance);
+
+// ---- Convex pieces -------------------------------------------------------------
+
+enum class PiecesOutcome : int32_t {
+  split,           // pieces holds the convex pieces
+  badMaxVertices,  // maxVertices below 3; nothing changed
+  badPoint,        // a point is infinite or NaN (report.stroke, report.vertex); nothing changed
+  crossing,        // two segments cross (report says which and where); nothing changed
+  noMemory,        // the work did not fit in memory; nothing changed
+};
+
+// What CONVEXPIECES tells besides its outcome.
+struct PiecesReport {
+  size_t openSkipped = 0;            // open strokes, left out of the region
+  size_t stroke = 0, vertex = 0;     // badPoint: the point; crossing: the segment starting there
+  size_t otherStroke = 0, otherVertex = 0;  // crossing: the other segment
+  Point where;                       // crossing: about where they cross (rounded)
+};
+
+// Replaces pieces' strokes with convex polygons whose union is exactly the
+// even-odd interior of outline's closed strokes, and which do not overlap
+// (they meet only along edges and at points).
+// - Each piece is a closed stroke (first point repeated at its end) of 3 to
+//   maxVertices vertices, all of them strictly convex corners (no three
+//   consecutive points on one line), running clockwise on the screen (y
+//   down) like TRACEIMAGE's outer strokes. Every vertex of a piece is a
+//   point of the outline.
+// - The region is taken as even-odd over all closed strokes together: holes
+//   need no particular direction or order, strokes may touch each other or
+//   themselves at points and run along each other (a stretch walked twice
+//   cancels), and strokes of zero area give nothing. Open strokes are left
+//   out and counted in report.openSkipped.
+// - Two segments that cross (meet in a point inside both) make the region
+//   ill-defined: the outcome is crossing, with the two segments and the
+//   place in report.
+// Every decision on which side of a line a point lies is exact (orient2d),
+// so collinear runs, touching holes and thin spikes never give a crossed,
+// inverted or missing piece.
+// Method: the region is cut into monotone parts by a sweep, those into
+// triangles, and triangles are joined across their shared edges while the
+// union stays convex and within maxVertices (Hertel and Mehlhorn's method
+// with a bound on the vertices), largest joins first. O(n log n) for n
+// vertices.
+PiecesOutcome CONVEXPIECES(Outline& pieces, const Outline& outline, int32_t maxVertices, PiecesReport& report);
+
+// Facts about one stroke, for reports.
+struct StrokeFacts {
+  bool closed = false;     // at least two points, the last equal to the first
+  bool simple = false;     // closed, at least three distinct corners, and no two of its segments meet
+                           // except consecutive ones at their shared point
+  double area = 0.0;       // shoelace area of a closed stroke (0 for an open one), never negative
+  bool clockwise = false;  // closed and running clockwise on the screen (y down); false for zero area
+  Point meets;             // not simple: about where two segments meet (rounded)
+};
+
+// Describes stroke; exact in its simplicity test. False (facts unset) when
+// memory runs out.
+bool DESCRIBESTROKE(StrokeFacts& facts, const Stroke& stroke);
 
 // ---- Showing -----------------------------------------------------------------------
 

@@ -1,0 +1,57 @@
+// The stages of cutting a region into convex pieces (convex_pieces.cpp):
+// the planar graph of the region's edges, its triangles, and the joining of
+// triangles into convex pieces. Each stage throws std::bad_alloc when memory
+// runs out; CONVEXPIECES turns that into its outcome.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "kestrum/geometry.h"
+
+namespace kestrum::geometry {
+
+// The edges that bound the even-odd interior of a set of closed strokes,
+// as a plane graph: every point where segments meet is a vertex, no edge
+// passes through a vertex, and no two edges overlap.
+struct RegionGraph {
+  // Distinct points in sweep order: by y, then by x. A vertex's index is its
+  // place in that order, so index comparisons are sweep-order comparisons.
+  std::vector<Point> vertices;
+  // Each edge once, as (earlier vertex, later vertex).
+  std::vector<std::pair<uint32_t, uint32_t>> edges;
+};
+
+// Builds the graph of outline's closed strokes. Segments that touch the
+// inside of another segment are cut there, and an edge walked an even
+// number of times (a spike and its way back, two strokes running along each
+// other) cancels, since it bounds nothing in the even-odd sense. Open
+// strokes are counted in report.openSkipped. False, with report's crossing
+// fields set, when two segments cross at a point inside both.
+bool buildRegionGraph(RegionGraph& graph, const Outline& outline, PiecesReport& report);
+
+using Triangle = std::array<uint32_t, 3>;
+
+// Triangles tiling the interior, each counter-clockwise in orient2d's sense
+// (orient2d > 0, clockwise on the screen) and of non-zero area.
+std::vector<Triangle> triangulateRegion(const RegionGraph& graph);
+
+// Joins triangles across shared edges into convex polygons of at most
+// maxVertices strict corners. Each result is a counter-clockwise cycle of
+// vertex indices without collinear corners.
+std::vector<std::vector<uint32_t>> joinConvex(const RegionGraph& graph, const std::vector<Triangle>& triangles,
+                                              int32_t maxVertices);
+
+inline int orientOf(const Point& a, const Point& b, const Point& c);
+
+}  // namespace kestrum::geometry
+
+#include "exact_predicates.h"
+
+namespace kestrum::geometry {
+inline int orientOf(const Point& a, const Point& b, const Point& c) {
+  return orient2d(a.x, a.y, b.x, b.y, c.x, c.y);
+}
+}  // namespace kestrum::geometry

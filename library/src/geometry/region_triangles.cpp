@@ -1,0 +1,299 @@
+// Triangles of a region: a sweep in vertex order (by y, then x) adds
+// diagonals that cut the region into monotone parts, the parts are read off
+// as the faces of the graph with its diagonals, and each part is cut into
+// triangles along its two chains.
+//
+// The sweep takes vertices of any even degree: where strokes touch at a
+// point, that point is one vertex with four or more edges, and the gaps
+// between its edges alternate between inside and outside. For each gap
+// above the vertex that is inside, and each gap below it that is inside,
+// the vertex plays one of the textbook roles (start, end, split, merge,
+// regular) for that gap, and the textbook rule for the role applies: a
+// split vertex (inside on both sides, edges only going down) takes a
+// diagonal up to the helper of the edge on its left, a merge vertex (edges
+// only coming from above, inside below) becomes a helper that the next
+// vertex below it connects to.
+//
+// Which side of an edge is inside is decided by the sweep itself: the gap
+// left of a vertex is inside when the edge bounding it on the left has the
+// inside on its right. So holes need no particular direction.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+#include "pieces_work.h"
+
+namespace kestrum::geometry {
+namespace {
+
+constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
+
+struct SweepEdge {
+  uint32_t upper, lower;  // upper < lower in sweep order
+  bool insideRight = false;
+  uint32_t helper = kNone;
+  bool helperMerge = false;
+};
+
+class Sweep {
+ public:
+  explicit Sweep(const RegionGraph& g) : g_(g), status_(Order{this}) {}
+
+  // The diagonals that make every face monotone.
+  std::vector<std::pair<uint32_t, uint32_t>> run(std::vector<SweepEdge>& edges);
+
+ private:
+  struct Order {
+    const Sweep* sweep;
+    bool operator()(uint32_t e1, uint32_t e2) const { return sweep->leftOf(e1, e2); }
+  };
+  const Point& at(uint32_t v) const { return g_.vertices[v]; }
+  bool leftOf(uint32_t e1, uint32_t e2) const;
+
+  const RegionGraph& g_;
+  std::vector<SweepEdge>* edges_ = nullptr;
+  std::set<uint32_t, Order> status_;
+};
+
+// Edges in the status never cross and share at most their upper vertex;
+// the one whose upper vertex came later is placed by that vertex's side of
+// the other, or, when both start at one vertex, by its lower vertex's side.
+bool Sweep::leftOf(uint32_t e1, uint32_t e2) const {
+  if (e1 == e2) return false;
+  const SweepEdge& a = (*edges_)[e1];
+  const SweepEdge& b = (*edges_)[e2];
+  const bool aLater = a.upper > b.upper;
+  const SweepEdge& late = aLater ? a : b;
+  const SweepEdge& early = aLater ? b : a;
+  int s = late.upper == early.upper ? 0 : orientOf(at(early.upper), at(early.lower), at(late.upper));
+  if (s == 0) s = orientOf(at(early.upper), at(early.lower), at(late.lower));
+  // s > 0: late lies left of early.
+  return aLater ? s > 0 : s < 0;
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> Sweep::run(std::vector<SweepEdge>& edges) {
+  edges_ = &edges;
+  const uint32_t n = static_cast<uint32_t>(g_.vertices.size());
+  // Edges by vertex: those ending at it (from above) and those starting.
+  std::vector<uint32_t> startAt(n + 1, 0), endAt(n + 1, 0);
+  for (const SweepEdge& e : edges) {
+    ++startAt[e.upper + 1];
+    ++endAt[e.lower + 1];
+  }
+  for (uint32_t v = 0; v < n; ++v) {
+    startAt[v + 1] += startAt[v];
+    endAt[v + 1] += endAt[v];
+  }
+  std::vector<uint32_t> starting(edges.size()), ending(edges.size());
+  {
+    std::vector<uint32_t> fillS(startAt.begin(), startAt.end() - 1), fillE(endAt.begin(), endAt.end() - 1);
+    for (uint32_t e = 0; e < edges.size(); ++e) {
+      starting[fillS[edges[e].upper]++] = e;
+      ending[fillE[edges[e].lower]++] = e;
+    }
+  }
+  std::vector<std::set<uint32_t, Order>::iterator> place(edges.size(), status_.end());
+  std::vector<std::pair<uint32_t, uint32_t>> diagonals;
+  std::vector<uint32_t> ups, downs;
+
+  for (uint32_t v = 0; v < n; ++v) {
+    const uint32_t k = endAt[v + 1] - endAt[v], m = startAt[v + 1] - startAt[v];
+    if (k + m == 0) continue;
+    ups.clear();
+    downs.clear();
+    uint32_t left = kNone;
+    if (k > 0) {
+      auto it = place[ending[endAt[v]]];
+      while (it != status_.begin() && edges[*std::prev(it)].lower == v) --it;
+      if (it != status_.begin()) left = *std::prev(it);
+      for (uint32_t i = 0; i < k; ++i, ++it) ups.push_back(*it);
+    }
+    for (uint32_t i = 0; i < k; ++i) status_.erase(place[ups[i]]);
+    for (uint32_t i = startAt[v]; i < startAt[v + 1]; ++i) place[starting[i]] = status_.insert(starting[i]).first;
+    if (m > 0) {
+      auto it = place[starting[startAt[v]]];
+      while (it != status_.begin() && edges[*std::prev(it)].upper == v) --it;
+      if (k == 0 && it != status_.begin()) left = *std::prev(it);
+      for (uint32_t i = 0; i < m; ++i, ++it) downs.push_back(*it);
+    }
+    const bool inside0 = left != kNone && edges[left].insideRight;
+
+    // Gaps above v, left to right: (left, ups[0]), (ups[0], ups[1]), ...
+    bool joinedLeftHelper = false;
+    for (uint32_t i = 0; i <= k; ++i) {
+      if (((i & 1) != 0) == inside0) continue;  // outside
+      const uint32_t l = i == 0 ? left : ups[i - 1];
+      if (edges[l].helperMerge) {
+        diagonals.emplace_back(edges[l].helper, v);
+        if (i == 0) joinedLeftHelper = true;
+      }
+    }
+    // Inside on both sides with edges only going down: a split vertex.
+    if (k == 0 && inside0 && !joinedLeftHelper) diagonals.emplace_back(edges[left].helper, v);
+
+    // Gaps below v: the edge on each inside gap's left gets v as helper.
+    for (uint32_t j = 0; j <= m; ++j) {
+      const bool inside = ((j & 1) != 0) != inside0;
+      if (j > 0) edges[downs[j - 1]].insideRight = inside;
+      if (!inside) continue;
+      const uint32_t l = j == 0 ? left : downs[j - 1];
+      edges[l].helper = v;
+      edges[l].helperMerge = m == 0;
+    }
+  }
+  return diagonals;
+}
+
+// Whether direction v->p comes before v->q counter-clockwise from the +x axis.
+bool angleLess(const Point& v, const Point& p, const Point& q) {
+  const bool pLow = p.y < v.y || (p.y == v.y && p.x < v.x);
+  const bool qLow = q.y < v.y || (q.y == v.y && q.x < v.x);
+  if (pLow != qLow) return !pLow;
+  return orientOf(v, p, q) > 0;
+}
+
+void emit(std::vector<Triangle>& out, const RegionGraph& g, uint32_t a, uint32_t b, uint32_t c) {
+  const int o = orientOf(g.vertices[a], g.vertices[b], g.vertices[c]);
+  if (o > 0) out.push_back({a, b, c});
+  else if (o < 0) out.push_back({a, c, b});
+}
+
+// Cuts a monotone face, a counter-clockwise cycle, into triangles.
+void triangulateMonotone(const RegionGraph& g, const std::vector<uint32_t>& face, std::vector<Triangle>& out) {
+  const size_t n = face.size();
+  if (n < 3) return;
+  if (n == 3) {
+    emit(out, g, face[0], face[1], face[2]);
+    return;
+  }
+  size_t bottom = 0, top = 0;
+  for (size_t i = 1; i < n; ++i) {
+    if (face[i] < face[bottom]) bottom = i;
+    if (face[i] > face[top]) top = i;
+  }
+  // Counter-clockwise from the bottom goes up the right chain; the cycle
+  // walked backwards from the bottom goes up the left chain. Merged by
+  // sweep order (the vertex index), bottom first and top last.
+  struct Item {
+    uint32_t v;
+    bool right;
+  };
+  std::vector<Item> order;
+  order.reserve(n);
+  order.push_back({face[bottom], true});
+  size_t a = (bottom + 1) % n, b = (bottom + n - 1) % n;
+  while (a != top || b != top) {
+    if (b == top || (a != top && face[a] < face[b])) {
+      order.push_back({face[a], true});
+      a = (a + 1) % n;
+    } else {
+      order.push_back({face[b], false});
+      b = (b + n - 1) % n;
+    }
+  }
+  order.push_back({face[top], false});
+  std::vector<Item> stack{order[0], order[1]};
+  for (size_t j = 2; j + 1 < n; ++j) {
+    const Item u = order[j];
+    if (u.right != stack.back().right) {
+      for (size_t i = stack.size() - 1; i > 0; --i) emit(out, g, u.v, stack[i].v, stack[i - 1].v);
+      const Item prev = order[j - 1];
+      stack.clear();
+      stack.push_back(prev);
+      stack.push_back(u);
+    } else {
+      Item last = stack.back();
+      stack.pop_back();
+      while (!stack.empty()) {
+        const int o = orientOf(g.vertices[stack.back().v], g.vertices[last.v], g.vertices[u.v]);
+        if (u.right ? o <= 0 : o >= 0) break;
+        emit(out, g, stack.back().v, last.v, u.v);
+        last = stack.back();
+        stack.pop_back();
+      }
+      stack.push_back(last);
+      stack.push_back(u);
+    }
+  }
+  const uint32_t t = order[n - 1].v;
+  for (size_t i = stack.size() - 1; i > 0; --i) emit(out, g, t, stack[i].v, stack[i - 1].v);
+}
+
+}  // namespace
+
+std::vector<Triangle> triangulateRegion(const RegionGraph& g) {
+  std::vector<SweepEdge> edges;
+  edges.reserve(g.edges.size());
+  for (const auto& [a, b] : g.edges) edges.push_back({a, b});
+  std::vector<std::pair<uint32_t, uint32_t>> diagonals;
+  {
+    Sweep sweep(g);
+    diagonals = sweep.run(edges);
+  }
+
+  // Half-edges with the inside on their left: one per edge, both per
+  // diagonal. Around each vertex all its neighbours, counter-clockwise.
+  const uint32_t n = static_cast<uint32_t>(g.vertices.size());
+  std::vector<uint32_t> first(n + 1, 0);
+  for (const SweepEdge& e : edges) ++first[e.upper + 1], ++first[e.lower + 1];
+  for (const auto& [a, b] : diagonals) ++first[a + 1], ++first[b + 1];
+  for (uint32_t v = 0; v < n; ++v) first[v + 1] += first[v];
+  struct Link {
+    uint32_t to;
+    bool usable;  // the half-edge v->to has the inside on its left
+  };
+  std::vector<Link> links(first[n]);
+  {
+    std::vector<uint32_t> fill(first.begin(), first.end() - 1);
+    for (const SweepEdge& e : edges) {
+      // Going up (upper -> lower in sweep order), the inside on the right
+      // means the half-edge lower -> upper has it on its left.
+      links[fill[e.upper]++] = {e.lower, !e.insideRight};
+      links[fill[e.lower]++] = {e.upper, e.insideRight};
+    }
+    for (const auto& [a, b] : diagonals) {
+      links[fill[a]++] = {b, true};
+      links[fill[b]++] = {a, true};
+    }
+  }
+  for (uint32_t v = 0; v < n; ++v) {
+    std::sort(links.begin() + first[v], links.begin() + first[v + 1], [&](const Link& p, const Link& q) {
+      return angleLess(g.vertices[v], g.vertices[p.to], g.vertices[q.to]);
+    });
+  }
+  // Where each half-edge's twin sits.
+  std::unordered_map<uint64_t, uint32_t> slot;
+  slot.reserve(links.size() * 2);
+  for (uint32_t v = 0; v < n; ++v)
+    for (uint32_t i = first[v]; i < first[v + 1]; ++i) slot[(uint64_t{v} << 32) | links[i].to] = i;
+
+  std::vector<Triangle> triangles;
+  triangles.reserve(g.edges.size() + diagonals.size());
+  std::vector<bool> done(links.size(), false);
+  std::vector<uint32_t> face;
+  for (uint32_t v = 0; v < n; ++v) {
+    for (uint32_t i = first[v]; i < first[v + 1]; ++i) {
+      if (!links[i].usable || done[i]) continue;
+      face.clear();
+      uint32_t from = v, at = i;
+      while (!done[at]) {
+        done[at] = true;
+        face.push_back(from);
+        const uint32_t to = links[at].to;
+        // Next: the neighbour of `to` just clockwise of `from`.
+        const uint32_t back = slot[(uint64_t{to} << 32) | from];
+        const uint32_t deg = first[to + 1] - first[to];
+        at = first[to] + (back - first[to] + deg - 1) % deg;
+        from = to;
+      }
+      triangulateMonotone(g, face, triangles);
+    }
+  }
+  return triangles;
+}
+
+}  // namespace kestrum::geometry
