@@ -112,7 +112,8 @@ TEST(ShapeInfo, PlainTextReport) {
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string block =
       "  vertices: 4\n  strokes: 1\n  closed: yes\n  bounds: x 0 to 10, y 0 to 10.5\n"
-      "  colours: #00000000 #FFFFFFFF #80FF0000\n  pen-up vertices: 1\n";
+      "  colours: #00000000 #FFFFFFFF #80FF0000\n  pen-up vertices: 1\n"
+      "  stroke 1: closed, simple, area 52.5, clockwise\n";
   EXPECT_EQ(run.out, "tri.txt:\n" + block + "-:\n" + block);
 }
 

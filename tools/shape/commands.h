@@ -15,8 +15,14 @@ namespace vexlo_shape {
 
 void runInfo(const std::vector<std::string>& files, bool json, Reading reading);
 void runRender(const std::string& file, const std::string& output, const RenderOptions& options, Reading reading);
-// format: "svg" or "json".
-void runExport(const std::string& file, const std::string& format, const std::string& output, Reading reading);
+// format: svg or json (the shape), box2d, box2d-json, matter or godot (a
+// physics body of the shape's convex pieces). Option values as typed; empty
+// means not given.
+struct ExportArgs {
+  std::string input, format, output = "-";
+  std::string maxVertices, pixelsPerMetre, godotVersion, name;
+};
+void runExport(const ExportArgs& args, Reading reading);
 void runNormalize(const std::vector<std::string>& files, bool inPlace, Reading reading);
 // How import places and checks what it read: --fit, --centre, --scale
 // (svg_place.h) and --strict (any warning is an error, nothing written).
@@ -41,5 +47,9 @@ struct SimplifyArgs {
   bool json = false;
 };
 void runSimplify(const SimplifyArgs& args, Reading reading);
+struct PiecesArgs {
+  std::string input, output = "-", maxVertices = "8", colour;
+};
+void runPieces(const PiecesArgs& args, Reading reading);
 
 }  // namespace vexlo_shape

@@ -31,7 +31,7 @@ void report(const std::string& where, const std::string& reason) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"Shape files of Vexlo and Kestrum: facts, pictures, SVG and JSON, canonical bytes, SVG import, outlines of sprites and simplifying.",
+  CLI::App app{"Shape files of Vexlo and Kestrum: facts, pictures, SVG and JSON, canonical bytes, SVG import, outlines of sprites, simplifying, convex pieces and physics bodies.",
                "vexlo-shape"};
   app.set_version_flag("--version", std::string(VEXLO_VERSION));
   app.require_subcommand(1);
@@ -66,11 +66,18 @@ int main(int argc, char** argv) {
   fit->excludes(scale);
   fit->excludes(origin);
 
-  std::string exportFile, exportFormat, exportOut = "-";
-  CLI::App* exporter = app.add_subcommand("export", "Write a shape as SVG or JSON");
-  exporter->add_option("FILE", exportFile, "Shape file (- for standard input)")->required();
-  exporter->add_option("--to", exportFormat, "svg or json")->required()->check(CLI::IsMember({"svg", "json"}));
-  exporter->add_option("-o,--output", exportOut, "Output file (default - : standard output)");
+  ExportArgs exportArgs;
+  CLI::App* exporter = app.add_subcommand("export", "Write a shape as SVG or JSON, or as a physics body of convex pieces");
+  exporter->add_option("FILE", exportArgs.input, "Shape file (- for standard input)")->required();
+  exporter->add_option("--to", exportArgs.format, "svg, json, box2d (C++ header), box2d-json, matter or godot")
+      ->required()
+      ->check(CLI::IsMember({"svg", "json", "box2d", "box2d-json", "matter", "godot"}));
+  exporter->add_option("-o,--output", exportArgs.output, "Output file (default - : standard output)");
+  exporter->add_option("--max-vertices", exportArgs.maxVertices, "Bodies: at most N corners a piece (default 8)");
+  exporter->add_option("--pixels-per-metre,--pixels-per-meter", exportArgs.pixelsPerMetre,
+                       "Box2D: shape units in a metre (default 32)");
+  exporter->add_option("--godot-version", exportArgs.godotVersion, "Godot: 4 (default) or 3");
+  exporter->add_option("--name", exportArgs.name, "Bodies: the body's name (default: the file's name)");
   exporter->add_flag("--lenient", lenient, lenientHelp);
 
   std::vector<std::string> normalizeFiles;
@@ -130,6 +137,15 @@ int main(int argc, char** argv) {
   simplify->add_flag("--json", simplifyArgs.json, "A report of the vertex counts on standard output");
   simplify->add_flag("--lenient", lenient, lenientHelp);
 
+  PiecesArgs piecesArgs;
+  CLI::App* pieces = app.add_subcommand("pieces", "Cut a shape's region into convex pieces, one closed stroke each");
+  pieces->add_option("IN", piecesArgs.input, "Shape file (- for standard input)")->required();
+  pieces->add_option("--max-vertices", piecesArgs.maxVertices, "At most N corners a piece, 3 or more (default 8)")
+      ->check(notEmpty);
+  pieces->add_option("-o,--output", piecesArgs.output, "Shape file to write (default - : standard output)");
+  pieces->add_option("--colour", piecesArgs.colour, "RRGGBB of the pieces (default FFFFFF)")->check(notEmpty);
+  pieces->add_flag("--lenient", lenient, lenientHelp);
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -137,7 +153,7 @@ int main(int argc, char** argv) {
     // CLI11 calls a misspelt subcommand a missing one; say what was wrong.
     if (app.get_subcommands().empty() && argc > 1 && argv[1][0] != '-') {
       report("", std::string("unknown subcommand \"") + argv[1] +
-                     "\"; expected info, render, export, normalize, import, trace or simplify");
+                     "\"; expected info, render, export, normalize, import, trace, simplify or pieces");
       return kExitUsage;
     }
     report("", e.what());
@@ -159,7 +175,7 @@ int main(int argc, char** argv) {
       renderOptions.background = parseBackground(backgroundText);
       runRender(renderFile, renderOut, renderOptions, reading);
     } else if (exporter->parsed()) {
-      runExport(exportFile, exportFormat, exportOut, reading);
+      runExport(exportArgs, reading);
     } else if (normalize->parsed()) {
       if (inPlace) {
         for (const std::string& name : normalizeFiles)
@@ -184,6 +200,8 @@ int main(int argc, char** argv) {
       runTrace(traceArgs);
     } else if (simplify->parsed()) {
       runSimplify(simplifyArgs, reading);
+    } else if (pieces->parsed()) {
+      runPieces(piecesArgs, reading);
     }
   } catch (const ToolError& e) {
     report(e.where, e.what());

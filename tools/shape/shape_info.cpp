@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <new>
 #include <unordered_set>
 
 #include "number_text.h"
@@ -17,6 +18,12 @@ std::string plainNumber(double value) {
   if (std::isnan(value)) return "nan";
   if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
   return shortestText(value);
+}
+
+// Which way a closed stroke runs on the screen (y down).
+std::string windingText(const kestrum::StrokeFacts& f) {
+  if (!f.closed || !(f.area > 0)) return "none";
+  return f.clockwise ? "clockwise" : "counter-clockwise";
 }
 
 }  // namespace
@@ -53,6 +60,16 @@ ShapeInfo describeShape(const kestrum::Polygon& shape) {
     }
   }
   info.closed = n >= 2 && v[n - 1].x == v[0].x && v[n - 1].y == v[0].y;
+  kestrum::Stroke stroke;
+  for (int64_t i = 0; i <= n; ++i) {
+    if (i == n || (i > 0 && v[i].penUp != 0)) {
+      kestrum::StrokeFacts facts;
+      if (!kestrum::DESCRIBESTROKE(facts, stroke)) throw std::bad_alloc();
+      info.strokeFacts.push_back(facts);
+      stroke.clear();
+    }
+    if (i < n) stroke.push_back({v[i].x, v[i].y});
+  }
   return info;
 }
 
@@ -75,6 +92,18 @@ std::string infoText(const std::string& name, const ShapeInfo& info) {
     out += colourText(c);
   }
   out += "\n  pen-up vertices: " + std::to_string(info.penUps) + "\n";
+  for (size_t i = 0; i < info.strokeFacts.size(); ++i) {
+    const kestrum::StrokeFacts& f = info.strokeFacts[i];
+    out += "  stroke " + std::to_string(i + 1) + ": ";
+    if (!f.closed) {
+      out += "open\n";
+      continue;
+    }
+    out += f.simple ? "closed, simple" : "closed, not simple";
+    if (!f.simple && std::isfinite(f.meets.x) && std::isfinite(f.meets.y))
+      out += " (meets itself at " + plainNumber(f.meets.x) + ", " + plainNumber(f.meets.y) + ")";
+    out += ", area " + plainNumber(f.area) + ", " + windingText(f) + "\n";
+  }
   return out;
 }
 
@@ -92,7 +121,14 @@ std::string infoJsonObject(const std::string& name, const ShapeInfo& info) {
   }
   out += ", \"colours\": [";
   for (size_t i = 0; i < info.colours.size(); ++i) out += (i ? ", \"" : "\"") + colourText(info.colours[i]) + "\"";
-  out += "], \"penUps\": " + std::to_string(info.penUps) + "}";
+  out += "], \"penUps\": " + std::to_string(info.penUps) + ", \"strokeFacts\": [";
+  for (size_t i = 0; i < info.strokeFacts.size(); ++i) {
+    const kestrum::StrokeFacts& f = info.strokeFacts[i];
+    out += i ? ", " : "";
+    out += std::string("{\"closed\": ") + (f.closed ? "true" : "false") + ", \"simple\": " + (f.simple ? "true" : "false") +
+           ", \"area\": " + jsonNumber(f.area) + ", \"winding\": \"" + windingText(f) + "\"}";
+  }
+  out += "]}";
   return out;
 }
 

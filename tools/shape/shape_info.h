@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "kestrum/geometry.h"
 #include "kestrum/kestrum.h"
 
 namespace vexlo_shape {
@@ -17,6 +18,7 @@ struct ShapeInfo {
   double minX = 0, minY = 0, maxX = 0, maxY = 0;  // in the shape's own frame
   std::vector<uint32_t> colours;  // distinct, in order of first use
   int64_t penUps = 0;         // vertices whose pen-up flag is non-zero, vertex 0 included
+  std::vector<kestrum::StrokeFacts> strokeFacts;  // per stroke: closed, simple, area, winding
 };
 
 ShapeInfo describeShape(const kestrum::Polygon& shape);
