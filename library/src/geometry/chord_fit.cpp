@@ -13,14 +13,33 @@
 
 namespace kestrum::geometry {
 
+namespace {
+
+// The squared distance from points to one chord, with the chord's own
+// quantities worked out once: the division by its squared length becomes a
+// multiplication, the same one for every point, so a whole pass over a
+// chord's points has no division in it.
+struct ChordMeasure {
+  double ax, ay, dx, dy, inverseLength2;
+
+  ChordMeasure(const Point& a, const Point& b) : ax(a.x), ay(a.y), dx(b.x - a.x), dy(b.y - a.y) {
+    const double length2 = dx * dx + dy * dy;
+    inverseLength2 = length2 > 0.0 ? 1.0 / length2 : 0.0;
+  }
+
+  double squaredDistance(const Point& p) const {
+    const double px = p.x - ax, py = p.y - ay;
+    double t = (px * dx + py * dy) * inverseLength2;
+    t = t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
+    const double ex = px - t * dx, ey = py - t * dy;
+    return ex * ex + ey * ey;
+  }
+};
+
+}  // namespace
+
 double squaredDistanceToSegment(const Point& p, const Point& a, const Point& b) {
-  const double dx = b.x - a.x, dy = b.y - a.y;
-  const double px = p.x - a.x, py = p.y - a.y;
-  const double length2 = dx * dx + dy * dy;
-  double t = length2 > 0.0 ? (px * dx + py * dy) / length2 : 0.0;
-  t = t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
-  const double ex = px - t * dx, ey = py - t * dy;
-  return ex * ex + ey * ey;
+  return ChordMeasure(a, b).squaredDistance(p);
 }
 
 bool withinTolerance(const Point& p, const Point& a, const Point& b, double tolerance, double toleranceSquared) {
@@ -35,23 +54,52 @@ bool withinTolerance(const Point& p, const Point& a, const Point& b, double tole
 bool chordFits(const std::vector<Point>& points, uint32_t i, uint32_t k, double tolerance, double toleranceSquared) {
   if (k - i < 2) return true;
   if (points[i] == points[k]) return false;
+  if (tolerance > 0.0) {
+    const ChordMeasure chord(points[i], points[k]);
+    for (uint32_t m = i + 1; m < k; ++m) {
+      if (chord.squaredDistance(points[m]) > toleranceSquared) return false;
+    }
+    return true;
+  }
   for (uint32_t m = i + 1; m < k; ++m) {
-    if (!withinTolerance(points[m], points[i], points[k], tolerance, toleranceSquared)) return false;
+    if (!withinTolerance(points[m], points[i], points[k], 0.0, 0.0)) return false;
   }
   return true;
 }
 
 uint32_t farthestFromChord(const std::vector<Point>& points, uint32_t i, uint32_t k) {
+  const ChordMeasure chord(points[i], points[k]);
   uint32_t best = i + 1;
   double bestDistance = -1.0;
   for (uint32_t m = i + 1; m < k; ++m) {
-    const double d = squaredDistanceToSegment(points[m], points[i], points[k]);
+    const double d = chord.squaredDistance(points[m]);
     if (d > bestDistance) {
       bestDistance = d;
       best = m;
     }
   }
   return best;
+}
+
+uint32_t splitPointIfWanting(const std::vector<Point>& points, uint32_t i, uint32_t k, double tolerance,
+                             double toleranceSquared) {
+  if (k - i < 2) return 0;
+  if (tolerance == 0.0 || points[i] == points[k]) {
+    return chordFits(points, i, k, tolerance, toleranceSquared) ? 0 : farthestFromChord(points, i, k);
+  }
+  // One pass: the chord fits exactly when its farthest point is within
+  // tolerance, by the same squared distance withinTolerance compares.
+  const ChordMeasure chord(points[i], points[k]);
+  uint32_t best = i + 1;
+  double bestDistance = -1.0;
+  for (uint32_t m = i + 1; m < k; ++m) {
+    const double d = chord.squaredDistance(points[m]);
+    if (d > bestDistance) {
+      bestDistance = d;
+      best = m;
+    }
+  }
+  return bestDistance <= toleranceSquared ? 0 : best;
 }
 
 }  // namespace kestrum::geometry

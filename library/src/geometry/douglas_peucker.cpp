@@ -38,8 +38,8 @@ void douglasPeucker(SimplifyWork& work, double tolerance) {
     while (!stack.empty()) {
       const auto [i, k] = stack.back();
       stack.pop_back();
-      if (chordFits(p, i, k, tolerance, toleranceSquared)) continue;
-      const uint32_t m = farthestFromChord(p, i, k);
+      const uint32_t m = splitPointIfWanting(p, i, k, tolerance, toleranceSquared);
+      if (m == 0) continue;
       work.kept[m] = 1;
       stack.push_back({m, k});
       stack.push_back({i, m});

@@ -16,11 +16,18 @@
 // everywhere else), and the first that fits is taken; after a few failures
 // the next point is taken, which always fits.
 //
+// The cone is kept as its two edge directions, not as angles: rotating
+// q - p by the half-width takes a square root, where angles took an atan2,
+// an asin and a hypot for every point (most of the pass's time). Every cone
+// is narrower than a half-turn, so the side of a direction is a cross
+// product's sign. The cone only proposes candidates; rounding in it can at
+// worst cost a vertex, never a chord that does not fit.
+//
 // With tolerance 0 the cone has no width; a run of points each lying on the
 // segment from p to the following one is followed instead, decided exactly.
 #include <cstddef>
 #include <cmath>
-#include <numbers>
+#include <algorithm>
 #include <vector>
 
 #include "simplify_work.h"
@@ -30,45 +37,69 @@ namespace {
 
 constexpr int kMaxTries = 16;
 
-uint32_t reachExactly(const std::vector<Point>& p, uint32_t i, uint32_t last) {
+uint32_t reachExactly(const std::vector<Point>& p, uint32_t i, uint32_t last, uint32_t& looked) {
   uint32_t j = i + 1;
   while (j < last && !(p[j + 1] == p[i]) && withinTolerance(p[j], p[i], p[j + 1], 0.0, 0.0)) ++j;
+  looked = j < last ? j + 1 : last;
   return j;
 }
 
+struct Direction {
+  double x, y;
+};
+
+double cross(const Direction& u, const Direction& v) { return u.x * v.y - u.y * v.x; }
+
+// Whether v lies in the cone swept counter-clockwise from lo to hi (less
+// than a half-turn). The dot products tell v from its opposite when the
+// cone has shrunk to one direction.
+bool inCone(const Direction& lo, const Direction& hi, const Direction& v) {
+  return cross(lo, v) >= 0.0 && cross(v, hi) >= 0.0 && (lo.x * v.x + lo.y * v.y > 0.0 || hi.x * v.x + hi.y * v.y > 0.0);
+}
+
 uint32_t reach(const std::vector<Point>& p, uint32_t i, uint32_t last, double tolerance, double toleranceSquared,
-               std::vector<uint32_t>& candidates) {
+               std::vector<uint32_t>& candidates, uint32_t& looked) {
   candidates.clear();
+  looked = last;
   bool narrowed = false;
-  double reference = 0.0, lo = 0.0, hi = 0.0;  // the cone, as angles relative to reference
-  const auto relative = [&](double angle) {
-    double d = angle - reference;
-    if (d > std::numbers::pi) d -= 2.0 * std::numbers::pi;
-    if (d < -std::numbers::pi) d += 2.0 * std::numbers::pi;
-    return d;
-  };
+  Direction lo{0.0, 0.0}, hi{0.0, 0.0};
   for (uint32_t j = i + 1; j <= last; ++j) {
     const double dx = p[j].x - p[i].x, dy = p[j].y - p[i].y;
-    const double r = std::hypot(dx, dy);
-    if (r == 0.0) continue;  // back at p: no direction, no chord
-    const double angle = std::atan2(dy, dx);
-    if (j > i + 1) {
-      const double d = narrowed ? relative(angle) : 0.0;
-      if (!narrowed || (lo <= d && d <= hi)) candidates.push_back(j);
+    const double size = std::max(std::fabs(dx), std::fabs(dy));
+    if (size == 0.0) continue;  // back at p: no direction, no chord
+    // Offsets of everyday sizes are used as they are; others are scaled so
+    // the larger side is 1, so that no product below overflows or vanishes.
+    const bool plain = size > 1e-60 && size < 1e60 && tolerance < 1e60;
+    const double inverse = plain ? 1.0 : 1.0 / size;
+    const Direction v{dx * inverse, dy * inverse};
+    if (j > i + 1 && (!narrowed || inCone(lo, hi, v))) candidates.push_back(j);
+    const double t = tolerance * inverse;
+    const double r2 = v.x * v.x + v.y * v.y;
+    if (r2 <= t * t) continue;  // within tolerance of p: every direction passes near it
+    // q's wedge: v turned clockwise and counter-clockwise by asin(t / r),
+    // both lengthened by r (their sides a and b).
+    const double h = std::sqrt(r2 - t * t);
+    const Direction a{v.x * h + v.y * t, v.y * h - v.x * t};
+    const Direction b{v.x * h - v.y * t, v.y * h + v.x * t};
+    if (!narrowed) {
+      narrowed = true;
+      lo = a;
+      hi = b;
+      continue;
     }
-    if (r > tolerance) {
-      const double half = std::asin(tolerance / r);
-      if (!narrowed) {
-        narrowed = true;
-        reference = angle;
-        lo = -half;
-        hi = half;
-      } else {
-        const double d = relative(angle);
-        lo = std::max(lo, d - half);
-        hi = std::min(hi, d + half);
-        if (lo > hi) break;
-      }
+    // Two cones each narrower than a half-turn meet in one cone (or none),
+    // whose edges are edges of one or the other.
+    const bool aInside = inCone(lo, hi, a), loInside = inCone(a, b, lo);
+    const bool bInside = inCone(lo, hi, b), hiInside = inCone(a, b, hi);
+    if (!(aInside || loInside) || !(bInside || hiInside)) {
+      looked = j;
+      break;
+    }
+    if (aInside) lo = a;
+    if (bInside) hi = b;
+    if (cross(lo, hi) < 0.0) {
+      looked = j;
+      break;
     }
   }
   int tries = 0;
@@ -78,18 +109,60 @@ uint32_t reach(const std::vector<Point>& p, uint32_t i, uint32_t last, double to
   return i + 1;
 }
 
+// One step: from kept point i, the next kept point, and in looked the
+// farthest point the step read.
+uint32_t step(const std::vector<Point>& points, uint32_t i, uint32_t last, double tolerance, double toleranceSquared,
+              std::vector<uint32_t>& candidates, uint32_t& looked) {
+  return tolerance > 0.0 ? reach(points, i, last, tolerance, toleranceSquared, candidates, looked)
+                         : reachExactly(points, i, last, looked);
+}
+
 }  // namespace
 
 void longestReach(const std::vector<Point>& points, uint32_t first, uint32_t last, double tolerance,
-                  std::vector<uint8_t>& kept) {
+                  std::vector<uint8_t>& kept, std::vector<ReachStep>* steps) {
   const double toleranceSquared = tolerance * tolerance;
   std::vector<uint32_t> candidates;
+  if (steps != nullptr) steps->assign(last - first + 1, ReachStep{});
   kept[first] = 1;
   kept[last] = 1;
   uint32_t i = first;
   while (i < last) {
-    i = tolerance > 0.0 ? reach(points, i, last, tolerance, toleranceSquared, candidates)
-                        : reachExactly(points, i, last);
+    uint32_t looked = last;
+    const uint32_t next = step(points, i, last, tolerance, toleranceSquared, candidates, looked);
+    if (steps != nullptr) (*steps)[i - first] = ReachStep{next - first, looked - first};
+    i = next;
+    kept[i] = 1;
+  }
+}
+
+void longestReachTurned(const std::vector<Point>& points, uint32_t first, uint32_t last, uint32_t cut,
+                        double tolerance, const std::vector<ReachStep>& steps, std::vector<Point>& turned,
+                        std::vector<uint8_t>& kept) {
+  const double toleranceSquared = tolerance * tolerance;
+  const uint32_t n = last - first;  // distinct points
+  const uint32_t shift = cut - first;
+  turned.resize(n + 1);
+  for (uint32_t k = 0; k <= n; ++k) turned[k] = points[first + (shift + k) % n];
+  kept.assign(n + 1, 0);
+  kept[0] = 1;
+  kept[n] = 1;
+  std::vector<uint32_t> candidates;
+  uint32_t i = 0;
+  while (i < n) {
+    // The first walk's step from the same point gives the same answer when
+    // it read only points this walk also has before its end: short of the
+    // chain's end, and, from a point before the cut, not past the cut.
+    const uint32_t o = (shift + i) % n;
+    const ReachStep& earlier = steps[o];
+    uint32_t next;
+    if (earlier.next != ReachStep::kNone && earlier.looked < n && (o >= shift || earlier.looked <= shift)) {
+      next = i + (earlier.next - o);
+    } else {
+      uint32_t looked = n;
+      next = step(turned, i, n, tolerance, toleranceSquared, candidates, looked);
+    }
+    i = next;
     kept[i] = 1;
   }
 }

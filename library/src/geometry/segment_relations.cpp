@@ -31,6 +31,11 @@ bool insideAngle(const Point& v, const Point& a, const Point& b, const Point& w)
 }  // namespace
 
 bool segmentsClash(const Point& a, const Point& b, const Point& c, const Point& d) {
+  // Apart in x or in y: most pairs a grid cell brings together end here,
+  // before any orientation is worked out.
+  if ((a.x < c.x && a.x < d.x && b.x < c.x && b.x < d.x) || (a.x > c.x && a.x > d.x && b.x > c.x && b.x > d.x) ||
+      (a.y < c.y && a.y < d.y && b.y < c.y && b.y < d.y) || (a.y > c.y && a.y > d.y && b.y > c.y && b.y > d.y))
+    return false;
   const int o1 = orient(a, b, c), o2 = orient(a, b, d);
   if (o1 * o2 > 0) return false;
   const int o3 = orient(c, d, a), o4 = orient(c, d, b);

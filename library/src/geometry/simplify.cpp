@@ -70,10 +70,12 @@ void longestReachWork(const SimplifyWork& plain, double tolerance, SimplifyWork&
   out.kept.assign(plain.points.size(), 0);
   std::vector<Point> turned;
   std::vector<uint8_t> trial;
+  std::vector<geometry::ReachStep> steps;
   for (const Chain& c : plain.chains) {
     std::copy(plain.points.begin() + c.first, plain.points.begin() + c.last + 1, out.points.begin() + c.first);
-    geometry::longestReach(out.points, c.first, c.last, tolerance, out.kept);
-    if (!c.closed || c.last - c.first < 3) continue;
+    const bool twice = c.closed && c.last - c.first >= 3;
+    geometry::longestReach(out.points, c.first, c.last, tolerance, out.kept, twice ? &steps : nullptr);
+    if (!twice) continue;
     // The second start: the point Douglas-Peucker cuts the chain at, the
     // farthest from the first (the first of equals).
     uint32_t cut = c.first + 1;
@@ -85,11 +87,7 @@ void longestReachWork(const SimplifyWork& plain, double tolerance, SimplifyWork&
         cut = m;
       }
     }
-    const uint32_t n = c.last - c.first;  // distinct points
-    turned.resize(n + 1);
-    for (uint32_t k = 0; k <= n; ++k) turned[k] = plain.points[c.first + (cut - c.first + k) % n];
-    trial.assign(n + 1, 0);
-    geometry::longestReach(turned, 0, n, tolerance, trial);
+    geometry::longestReachTurned(plain.points, c.first, c.last, cut, tolerance, steps, turned, trial);
     size_t trialCount = 0;
     for (uint8_t k : trial) trialCount += k;
     if (trialCount < keptCount(out, c)) {

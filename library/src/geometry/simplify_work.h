@@ -43,9 +43,16 @@ bool chordFits(const std::vector<Point>& points, uint32_t i, uint32_t k, double 
 // of equals: where a chord that does not fit, or meets another, is split.
 uint32_t farthestFromChord(const std::vector<Point>& points, uint32_t i, uint32_t k);
 
+// Where the chord from points[i] to points[k] (i < k) must be split: 0 when
+// it fits (chordFits), otherwise its farthest point (farthestFromChord),
+// found in one pass over the points between for a positive tolerance.
+uint32_t splitPointIfWanting(const std::vector<Point>& points, uint32_t i, uint32_t k, double tolerance,
+                             double toleranceSquared);
+
 // Adds kept points until no segment of the simplified chains meets another
 // (segmentsClash) and no two paths through a shared point cross there
-// (pathsCrossAtVertex), and every segment's chord fits: in rounds, each
+// (pathsCrossAtVertex), and every segment's chord fits (the chords it is
+// given must fit already; those it makes are checked): in rounds, each
 // splitting, at its farthest point, every chord found wanting in that round.
 // Segments between neighbouring points cannot be split and are left as they
 // are. Gives the count of kept points, closing repeats not counted. Throws
@@ -58,10 +65,30 @@ size_t repairTopology(SimplifyWork& work, double tolerance);
 // (chordFits) split at its farthest point.
 void douglasPeucker(SimplifyWork& work, double tolerance);
 
+// What the longest-reach pass did from a point it stepped from, in
+// chain-relative indices: where the step went and the farthest point it
+// read (the chain's last when it read to the end).
+struct ReachStep {
+  static constexpr uint32_t kNone = 0xffffffffu;
+  uint32_t next = kNone;  // kNone: no step started at this point
+  uint32_t looked = kNone;
+};
+
 // The longest-reach pass on one chain, points[first .. last]: from each kept
 // point, the farthest later point whose chord fits among those a cone of
-// directions proposes, and on from there. Marks what it keeps in kept.
+// directions proposes, and on from there. Marks what it keeps in kept, and
+// its steps in steps (chain-relative) when given.
 void longestReach(const std::vector<Point>& points, uint32_t first, uint32_t last, double tolerance,
-                  std::vector<uint8_t>& kept);
+                  std::vector<uint8_t>& kept, std::vector<ReachStep>* steps = nullptr);
+
+// The same pass on closed chain points[first .. last] started at its point
+// cut: the chain turned to start there goes to turned (its closing repeat
+// included) and the walk's kept flags to kept, both indexed from the cut.
+// Walks from different starts soon step on the same points and go on
+// alike, so every step of the first walk (steps) that read only points this
+// walk has before its end is taken over instead of worked out again.
+void longestReachTurned(const std::vector<Point>& points, uint32_t first, uint32_t last, uint32_t cut,
+                        double tolerance, const std::vector<ReachStep>& steps, std::vector<Point>& turned,
+                        std::vector<uint8_t>& kept);
 
 }  // namespace kestrum::geometry

@@ -58,7 +58,8 @@ class Repair {
   void setUp();
   uint32_t addSegment(uint32_t a, uint32_t b);
   void check(uint32_t s);
-  void checkSharedPoint(uint32_t end);
+  void checkSharedPoint(uint32_t v, uint32_t m);
+  void checkSharedEnds(const Segment& mine, const Segment& other);
   bool pathAt(uint32_t v, Path& path) const;
   void mark(uint32_t s);
   void split(uint32_t s, std::vector<uint32_t>& made);
@@ -73,10 +74,9 @@ class Repair {
   std::vector<uint8_t> alive_, marked_;
   std::vector<uint32_t> seen_;
   uint32_t stamp_ = 0;
+  bool firstRound_ = true;
+  uint32_t roundFirst_ = 0;  // segments from this id on are checked this round
   std::vector<uint32_t> toSplit_;
-  std::vector<uint32_t> groupOf_;       // per point: its shared-point group, or kNone
-  std::vector<uint32_t> groupStart_;    // members of group g: groupMembers_[groupStart_[g] .. groupStart_[g+1])
-  std::vector<uint32_t> groupMembers_;
   SegmentGrid* grid_ = nullptr;
 };
 
@@ -108,39 +108,6 @@ void Repair::setUp() {
       prev_[c.first] = c.last;
     }
   }
-  // Shared points: sort the points by position (closing repeats left out,
-  // they are their chain's first point) and group equal neighbours. The
-  // positions are sorted together with their indices, so that comparisons
-  // read neighbouring memory instead of jumping through the point array.
-  struct Keyed {
-    double x, y;
-    uint32_t index;
-  };
-  std::vector<Keyed> order;
-  order.reserve(n);
-  for (uint32_t i = 0; i < n; ++i) {
-    if (role_[i] != kClosedLast) order.push_back(Keyed{points_[i].x, points_[i].y, i});
-  }
-  std::sort(order.begin(), order.end(), [](const Keyed& a, const Keyed& b) {
-    return a.x < b.x || (a.x == b.x && (a.y < b.y || (a.y == b.y && a.index < b.index)));
-  });
-  groupOf_.assign(n, kNone);
-  groupStart_.clear();
-  groupMembers_.clear();
-  for (size_t i = 0; i < order.size();) {
-    size_t j = i + 1;
-    while (j < order.size() && order[j].x == order[i].x && order[j].y == order[i].y) ++j;
-    if (j - i > 1) {
-      const uint32_t g = static_cast<uint32_t>(groupStart_.size());
-      groupStart_.push_back(static_cast<uint32_t>(groupMembers_.size()));
-      for (size_t k = i; k < j; ++k) {
-        groupOf_[order[k].index] = g;
-        groupMembers_.push_back(order[k].index);
-      }
-    }
-    i = j;
-  }
-  groupStart_.push_back(static_cast<uint32_t>(groupMembers_.size()));
 }
 
 uint32_t Repair::addSegment(uint32_t a, uint32_t b) {
@@ -178,43 +145,53 @@ bool Repair::pathAt(uint32_t v, Path& path) const {
   return !(points_[path.before] == points_[v]) && !(points_[path.after] == points_[v]);
 }
 
-void Repair::checkSharedPoint(uint32_t end) {
-  uint32_t v = end;
+// Kept points v and m at one place: when the paths through them cross
+// there, all four of their segments are split.
+void Repair::checkSharedPoint(uint32_t v, uint32_t m) {
   if (role_[v] == kClosedLast) v = next_[v];  // the chain's first point
-  const uint32_t g = groupOf_[v];
-  if (g == kNone) return;
-  Path mine;
-  if (!pathAt(v, mine)) return;
-  for (uint32_t k = groupStart_[g]; k < groupStart_[g + 1]; ++k) {
-    const uint32_t m = groupMembers_[k];
-    if (m == v || !w_.kept[m]) continue;
-    Path other;
-    if (!pathAt(m, other)) continue;
-    if (pathsCrossAtVertex(points_[v], points_[mine.before], points_[mine.after], points_[other.before],
-                           points_[other.after])) {
-      mark(mine.segIn);
-      mark(mine.segOut);
-      mark(other.segIn);
-      mark(other.segOut);
+  if (role_[m] == kClosedLast) m = next_[m];
+  if (v == m) return;
+  Path mine, other;
+  if (!pathAt(v, mine) || !pathAt(m, other)) return;
+  if (pathsCrossAtVertex(points_[v], points_[mine.before], points_[mine.after], points_[other.before],
+                         points_[other.after])) {
+    mark(mine.segIn);
+    mark(mine.segOut);
+    mark(other.segIn);
+    mark(other.segOut);
+  }
+}
+
+// Every kept point at one place ends a segment listed in that place's
+// cell, so comparing the ends of the segments a check meets finds every
+// shared point without a table of them.
+void Repair::checkSharedEnds(const Segment& mine, const Segment& other) {
+  for (uint32_t v : {mine.a, mine.b}) {
+    for (uint32_t m : {other.a, other.b}) {
+      if (points_[v] == points_[m]) checkSharedPoint(v, m);
     }
   }
 }
 
 void Repair::check(uint32_t s) {
   const Segment seg = segs_[s];
-  if (seg.b - seg.a >= 2 && !chordFits(points_, seg.a, seg.b, tolerance_, toleranceSquared_)) mark(s);
+  // The chords handed in fit already (both simplifying passes keep only
+  // chords that do); the halves of a split chord need not, and are checked.
+  if (!firstRound_ && seg.b - seg.a >= 2 && !chordFits(points_, seg.a, seg.b, tolerance_, toleranceSquared_)) mark(s);
   ++stamp_;
   const Point &a = points_[seg.a], &b = points_[seg.b];
   grid_->forEachNear(a, b, [&](uint32_t t) {
-    if (t == s || !alive_[t] || seen_[t] == stamp_) return;
+    // Two segments both checked this round meet once, when the newer one
+    // is checked.
+    if (t >= s && t >= roundFirst_) return;
+    if (!alive_[t] || seen_[t] == stamp_) return;
     seen_[t] = stamp_;
     if (segmentsClash(a, b, points_[segs_[t].a], points_[segs_[t].b])) {
       mark(s);
       mark(t);
     }
+    checkSharedEnds(seg, segs_[t]);
   });
-  checkSharedPoint(seg.a);
-  checkSharedPoint(seg.b);
 }
 
 void Repair::split(uint32_t s, std::vector<uint32_t>& made) {
@@ -252,7 +229,9 @@ size_t Repair::run() {
   while (!dirty.empty()) {
     toSplit_.clear();
     for (uint32_t s : dirty) check(s);
+    firstRound_ = false;
     made.clear();
+    roundFirst_ = static_cast<uint32_t>(segs_.size());
     for (uint32_t s : toSplit_) split(s, made);
     dirty.swap(made);
   }
