@@ -46,9 +46,16 @@ class Repair {
   size_t run();
 
  private:
+  // A segment with its ends' positions and its bookkeeping in one record:
+  // the segments a check meets lie anywhere in memory, and each costs one
+  // fetch this way instead of five.
   struct Segment {
-    uint32_t a;  // index of its first point
-    uint32_t b;  // index of its last point; a < b
+    Point pa, pb;         // the positions of its ends
+    uint32_t a;           // index of its first point
+    uint32_t b;           // index of its last point; a < b
+    uint32_t seen = 0;    // the stamp of the last check that met it
+    bool alive = true;    // not split yet
+    bool marked = false;  // to be split at the end of this round
   };
   struct Path {
     uint32_t before, after;     // neighbour points along the chain
@@ -71,8 +78,6 @@ class Repair {
   std::vector<uint32_t> next_, prev_;  // kept neighbours; closing repeat and first point link to each other
   std::vector<uint32_t> segAt_;        // the segment starting at a kept point
   std::vector<Segment> segs_;
-  std::vector<uint8_t> alive_, marked_;
-  std::vector<uint32_t> seen_;
   uint32_t stamp_ = 0;
   bool firstRound_ = true;
   uint32_t roundFirst_ = 0;  // segments from this id on are checked this round
@@ -112,18 +117,16 @@ void Repair::setUp() {
 
 uint32_t Repair::addSegment(uint32_t a, uint32_t b) {
   const uint32_t id = static_cast<uint32_t>(segs_.size());
-  segs_.push_back(Segment{a, b});
-  alive_.push_back(1);
-  marked_.push_back(0);
-  seen_.push_back(0);
+  segs_.push_back(Segment{points_[a], points_[b], a, b});
   segAt_[a] = id;
   grid_->insert(id, points_[a], points_[b]);
   return id;
 }
 
 void Repair::mark(uint32_t s) {
-  if (segs_[s].b - segs_[s].a < 2 || marked_[s]) return;  // neighbours: nothing to split
-  marked_[s] = 1;
+  Segment& seg = segs_[s];
+  if (seg.b - seg.a < 2 || seg.marked) return;  // neighbours: nothing to split
+  seg.marked = true;
   toSplit_.push_back(s);
 }
 
@@ -166,11 +169,10 @@ void Repair::checkSharedPoint(uint32_t v, uint32_t m) {
 // cell, so comparing the ends of the segments a check meets finds every
 // shared point without a table of them.
 void Repair::checkSharedEnds(const Segment& mine, const Segment& other) {
-  for (uint32_t v : {mine.a, mine.b}) {
-    for (uint32_t m : {other.a, other.b}) {
-      if (points_[v] == points_[m]) checkSharedPoint(v, m);
-    }
-  }
+  if (mine.pa == other.pa) checkSharedPoint(mine.a, other.a);
+  if (mine.pa == other.pb) checkSharedPoint(mine.a, other.b);
+  if (mine.pb == other.pa) checkSharedPoint(mine.b, other.a);
+  if (mine.pb == other.pb) checkSharedPoint(mine.b, other.b);
 }
 
 void Repair::check(uint32_t s) {
@@ -179,24 +181,25 @@ void Repair::check(uint32_t s) {
   // chords that do); the halves of a split chord need not, and are checked.
   if (!firstRound_ && seg.b - seg.a >= 2 && !chordFits(points_, seg.a, seg.b, tolerance_, toleranceSquared_)) mark(s);
   ++stamp_;
-  const Point &a = points_[seg.a], &b = points_[seg.b];
+  const Point &a = seg.pa, &b = seg.pb;
   grid_->forEachNear(a, b, [&](uint32_t t) {
     // Two segments both checked this round meet once, when the newer one
     // is checked.
     if (t >= s && t >= roundFirst_) return;
-    if (!alive_[t] || seen_[t] == stamp_) return;
-    seen_[t] = stamp_;
-    if (segmentsClash(a, b, points_[segs_[t].a], points_[segs_[t].b])) {
+    Segment& other = segs_[t];
+    if (!other.alive || other.seen == stamp_) return;
+    other.seen = stamp_;
+    if (segmentsClash(a, b, other.pa, other.pb)) {
       mark(s);
       mark(t);
     }
-    checkSharedEnds(seg, segs_[t]);
+    checkSharedEnds(seg, other);
   });
 }
 
 void Repair::split(uint32_t s, std::vector<uint32_t>& made) {
   const Segment seg = segs_[s];
-  alive_[s] = 0;
+  segs_[s].alive = false;
   const uint32_t f = farthestFromChord(points_, seg.a, seg.b);
   w_.kept[f] = 1;
   next_[seg.a] = f;
