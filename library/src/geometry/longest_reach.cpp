@@ -35,7 +35,7 @@
 namespace kestrum::geometry {
 namespace {
 
-constexpr int kMaxTries = 16;
+constexpr uint32_t kMaxTries = 16;
 
 uint32_t reachExactly(const std::vector<Point>& p, uint32_t i, uint32_t last, uint32_t& looked) {
   uint32_t j = i + 1;
@@ -57,9 +57,16 @@ bool inCone(const Direction& lo, const Direction& hi, const Direction& v) {
   return cross(lo, v) >= 0.0 && cross(v, hi) >= 0.0 && (lo.x * v.x + lo.y * v.y > 0.0 || hi.x * v.x + hi.y * v.y > 0.0);
 }
 
+// The latest candidates, as many as will be tried: a ring of kMaxTries.
+struct Candidates {
+  uint32_t ring[kMaxTries];
+  uint32_t count = 0;  // all candidates seen; the ring holds the latest
+  void add(uint32_t j) { ring[count++ % kMaxTries] = j; }
+};
+
 uint32_t reach(const std::vector<Point>& p, uint32_t i, uint32_t last, double tolerance, double toleranceSquared,
-               std::vector<uint32_t>& candidates, uint32_t& looked) {
-  candidates.clear();
+               uint32_t& looked) {
+  Candidates candidates;
   looked = last;
   bool narrowed = false;
   Direction lo{0.0, 0.0}, hi{0.0, 0.0};
@@ -72,7 +79,7 @@ uint32_t reach(const std::vector<Point>& p, uint32_t i, uint32_t last, double to
     const bool plain = size > 1e-60 && size < 1e60 && tolerance < 1e60;
     const double inverse = plain ? 1.0 : 1.0 / size;
     const Direction v{dx * inverse, dy * inverse};
-    if (j > i + 1 && (!narrowed || inCone(lo, hi, v))) candidates.push_back(j);
+    if (j > i + 1 && (!narrowed || inCone(lo, hi, v))) candidates.add(j);
     const double t = tolerance * inverse;
     const double r2 = v.x * v.x + v.y * v.y;
     if (r2 <= t * t) continue;  // within tolerance of p: every direction passes near it
@@ -102,9 +109,9 @@ uint32_t reach(const std::vector<Point>& p, uint32_t i, uint32_t last, double to
       break;
     }
   }
-  int tries = 0;
-  for (auto it = candidates.rbegin(); it != candidates.rend() && tries < kMaxTries; ++it, ++tries) {
-    if (chordFits(p, i, *it, tolerance, toleranceSquared)) return *it;
+  for (uint32_t k = candidates.count; k > 0 && candidates.count - k < kMaxTries; --k) {
+    const uint32_t j = candidates.ring[(k - 1) % kMaxTries];
+    if (chordFits(p, i, j, tolerance, toleranceSquared)) return j;
   }
   return i + 1;
 }
@@ -112,8 +119,8 @@ uint32_t reach(const std::vector<Point>& p, uint32_t i, uint32_t last, double to
 // One step: from kept point i, the next kept point, and in looked the
 // farthest point the step read.
 uint32_t step(const std::vector<Point>& points, uint32_t i, uint32_t last, double tolerance, double toleranceSquared,
-              std::vector<uint32_t>& candidates, uint32_t& looked) {
-  return tolerance > 0.0 ? reach(points, i, last, tolerance, toleranceSquared, candidates, looked)
+              uint32_t& looked) {
+  return tolerance > 0.0 ? reach(points, i, last, tolerance, toleranceSquared, looked)
                          : reachExactly(points, i, last, looked);
 }
 
@@ -122,14 +129,13 @@ uint32_t step(const std::vector<Point>& points, uint32_t i, uint32_t last, doubl
 void longestReach(const std::vector<Point>& points, uint32_t first, uint32_t last, double tolerance,
                   std::vector<uint8_t>& kept, std::vector<ReachStep>* steps) {
   const double toleranceSquared = tolerance * tolerance;
-  std::vector<uint32_t> candidates;
   if (steps != nullptr) steps->assign(last - first + 1, ReachStep{});
   kept[first] = 1;
   kept[last] = 1;
   uint32_t i = first;
   while (i < last) {
     uint32_t looked = last;
-    const uint32_t next = step(points, i, last, tolerance, toleranceSquared, candidates, looked);
+    const uint32_t next = step(points, i, last, tolerance, toleranceSquared, looked);
     if (steps != nullptr) (*steps)[i - first] = ReachStep{next - first, looked - first};
     i = next;
     kept[i] = 1;
@@ -147,7 +153,6 @@ void longestReachTurned(const std::vector<Point>& points, uint32_t first, uint32
   kept.assign(n + 1, 0);
   kept[0] = 1;
   kept[n] = 1;
-  std::vector<uint32_t> candidates;
   uint32_t i = 0;
   while (i < n) {
     // The first walk's step from the same point gives the same answer when
@@ -160,7 +165,7 @@ void longestReachTurned(const std::vector<Point>& points, uint32_t first, uint32
       next = i + (earlier.next - o);
     } else {
       uint32_t looked = n;
-      next = step(turned, i, n, tolerance, toleranceSquared, candidates, looked);
+      next = step(turned, i, n, tolerance, toleranceSquared, looked);
     }
     i = next;
     kept[i] = 1;

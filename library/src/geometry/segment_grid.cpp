@@ -21,6 +21,7 @@ SegmentGrid::SegmentGrid(double minX, double minY, double maxX, double maxY, siz
   minX_ = minX;
   minY_ = minY;
   size_ = size;
+  inverseSize_ = 1.0 / size;
   columns_ = std::max(1L, static_cast<long>(std::min(w / size, static_cast<double>(cells))) + 1);
   rows_ = std::max(1L, static_cast<long>(std::min(h / size, static_cast<double>(cells))) + 1);
   // Rounding in the walk stays far below a millionth of a cell, or a few
@@ -28,16 +29,6 @@ SegmentGrid::SegmentGrid(double minX, double minY, double maxX, double maxY, siz
   const double magnitude = std::max({std::fabs(minX), std::fabs(minY), std::fabs(maxX), std::fabs(maxY)});
   pad_ = size * 1e-6 + magnitude * 1e-13;
   cells_.resize(static_cast<size_t>(columns_) * static_cast<size_t>(rows_));
-}
-
-long SegmentGrid::cellX(double x) const {
-  const double c = std::floor((x - minX_) / size_);
-  return c < 0.0 ? 0 : (c >= static_cast<double>(columns_) ? columns_ - 1 : static_cast<long>(c));
-}
-
-long SegmentGrid::cellY(double y) const {
-  const double r = std::floor((y - minY_) / size_);
-  return r < 0.0 ? 0 : (r >= static_cast<double>(rows_) ? rows_ - 1 : static_cast<long>(r));
 }
 
 void SegmentGrid::insert(uint32_t id, const Point& a, const Point& b) {

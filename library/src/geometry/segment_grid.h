@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -37,10 +38,23 @@ class SegmentGrid {
   long cellX(double x) const;
   long cellY(double y) const;
 
-  double minX_, minY_, size_, pad_;
+  double minX_, minY_, size_, inverseSize_, pad_;
   long columns_, rows_;
   std::vector<std::vector<uint32_t>> cells_;
 };
+
+// Cells are found by multiplying by the inverse of their size: the walk
+// pads every range far beyond the rounding that brings. These run for every
+// segment listed and every segment looked up, so they are inline.
+inline long SegmentGrid::cellX(double x) const {
+  const double c = std::floor((x - minX_) * inverseSize_);
+  return c < 0.0 ? 0 : (c >= static_cast<double>(columns_) ? columns_ - 1 : static_cast<long>(c));
+}
+
+inline long SegmentGrid::cellY(double y) const {
+  const double r = std::floor((y - minY_) * inverseSize_);
+  return r < 0.0 ? 0 : (r >= static_cast<double>(rows_) ? rows_ - 1 : static_cast<long>(r));
+}
 
 // Walks the cells a segment passes through, column by column: in each
 // column of cells, the rows between the segment's lowest and highest y

@@ -14,8 +14,6 @@
 #include <cmath>
 #include <new>
 #include <vector>
-#include <ctime>
-#include <cstdio>
 
 #include "simplify_work.h"
 #include "kestrum/geometry.h"
@@ -113,27 +111,19 @@ SimplifyOutcome SIMPLIFYOUTLINE(Outline& outline, double tolerance) {
   // Point indices are 32-bit, and the repair makes up to two segments a point.
   if (total >= (size_t{1} << 30)) return SimplifyOutcome::noMemory;
   try {
-    auto cpu = [] { timespec ts; clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts); return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6; };
-    double t0 = cpu();
-    auto lap = [&](const char* what) { double t = cpu(); if (getenv("SIMPLIFY_LAPS")) fprintf(stderr, "%s %.2f ms\n", what, t - t0); t0 = t; };
     SimplifyWork dp;
     std::vector<int64_t> strokeChain;
     buildWork(outline, dp, strokeChain);
-    lap("build");
     geometry::douglasPeucker(dp, tolerance);
-    lap("dp");
     SimplifyWork reach;
     longestReachWork(dp, tolerance, reach);
-    lap("reach");
     // The repair only adds points, so Douglas-Peucker's count before its
     // repair bounds its count after: when the repaired longest-reach
     // candidate is already below it, Douglas-Peucker's repair (as costly as
     // the other) cannot change the choice and is skipped.
     const size_t reachCount = geometry::repairTopology(reach, tolerance);
-    lap("repair");
     bool reachWins = reachCount < keptVertices(dp);
     if (!reachWins) reachWins = reachCount < geometry::repairTopology(dp, tolerance);
-    lap("dprepair");
     const SimplifyWork& best = reachWins ? reach : dp;
 
     std::vector<Stroke> strokes(outline.strokes.size());
@@ -147,7 +137,6 @@ SimplifyOutcome SIMPLIFYOUTLINE(Outline& outline, double tolerance) {
       }
     }
     outline.strokes.swap(strokes);
-    lap("out");
     return SimplifyOutcome::simplified;
   } catch (const std::bad_alloc&) {
     return SimplifyOutcome::noMemory;
