@@ -12,6 +12,17 @@
 // world of 100,000 is spread like a game's (each shape overlapping about 5
 // others: "sparse"). Fixed seeds.
 //
+// Then frames of a moving world, as a game runs them: every shape moving
+// each frame, or a tenth of them (every tenth shape), each by its own small
+// velocity (to and fro, so the world stays as made). Per frame, next to
+// COLLIDINGPAIRS (which keeps nothing between frames): Box2D's dynamic tree
+// kept across frames (b2DynamicTree, one proxy per shape: MoveProxy for the
+// shapes that moved, which re-inserts only those that left their fattened
+// boxes; the moved proxies queried for new candidate pairs; candidate
+// pairs kept while their fattened boxes overlap, as Box2D's contact list
+// keeps them; each candidate tested both ways with TESTCOLLISION, the pairs
+// sorted), and the broad phase rebuilt every frame as above.
+//
 // Every method must give the same pairs as COLLIDINGPAIRS (computed once
 // when the world is made); the first timed run of each is checked, outside
 // the timing, and a difference stops the benchmark with an error.
@@ -27,6 +38,7 @@
 #include <benchmark/benchmark.h>
 
 #include <box2d/b2_broad_phase.h>
+#include <box2d/b2_dynamic_tree.h>
 
 #include <algorithm>
 #include <cmath>
@@ -36,6 +48,8 @@
 #include <numbers>
 #include <random>
 #include <string>
+#include <tuple>
+#include <unordered_set>
 #include <vector>
 
 #include <time.h>
@@ -205,6 +219,159 @@ void BM_CollidingPairs(benchmark::State& state, Method m, int count, double side
   state.counters["box_pair_fraction"] = w.boxPairFraction;
 }
 
+// ---- Moving worlds -------------------------------------------------------------------
+
+// Box2D's dynamic tree as a game keeps it: one proxy per shape, candidate
+// pairs kept from frame to frame.
+struct KeptTree {
+  b2DynamicTree tree;
+  std::vector<int32_t> proxy;             // per shape
+  std::vector<CollisionPair> candidates;  // first < second, fattened boxes overlapping
+  std::unordered_set<uint64_t> known;     // the candidates, as first << 32 | second
+  std::vector<int32_t> moved;             // this frame's shapes that left their fattened box
+};
+
+uint64_t keyOf(int32_t a, int32_t b) {
+  return static_cast<uint64_t>(std::min(a, b)) << 32 | static_cast<uint32_t>(std::max(a, b));
+}
+
+b2AABB boxOf(const Polygon& s) {
+  b2AABB box;
+  box.lowerBound.Set(down(s.plumbMinX), down(s.plumbMinY));
+  box.upperBound.Set(up(s.plumbMaxX), up(s.plumbMaxY));
+  return box;
+}
+
+struct NewCandidates {
+  KeptTree* kept;
+  int32_t self;
+  bool QueryCallback(int32_t proxy) {
+    const auto other = static_cast<int32_t>(reinterpret_cast<intptr_t>(kept->tree.GetUserData(proxy)));
+    if (other != self && kept->known.insert(keyOf(self, other)).second) {
+      kept->candidates.push_back({std::min(self, other), std::max(self, other)});
+    }
+    return true;
+  }
+};
+
+struct Moving {
+  World* world;
+  std::vector<double> vx, vy;
+  std::unique_ptr<KeptTree> kept;
+  double sign = 1;
+};
+
+std::unique_ptr<Moving> makeMoving(int count, double side) {
+  auto m = std::make_unique<Moving>();
+  m->world = &worldOf(count, side);
+  std::mt19937_64 rng(99 + count);
+  std::uniform_real_distribution<double> u(0.0, 2 * std::numbers::pi);
+  for (int i = 0; i < count; ++i) {
+    const double heading = u(rng);
+    m->vx.push_back(0.5 * std::cos(heading)), m->vy.push_back(0.5 * std::sin(heading));
+  }
+  return m;
+}
+
+// Moves the shapes whose index is a multiple of every (1: all of them).
+void moveShapes(Moving& m, int every) {
+  std::vector<Polygon>& shapes = m.world->shapes;
+  for (size_t i = 0; i < shapes.size(); i += static_cast<size_t>(every)) {
+    shapes[i].x += m.sign * m.vx[i], shapes[i].y += m.sign * m.vy[i];
+  }
+  m.sign = -m.sign;
+}
+
+void keptTreeFrame(Moving& m, int every, std::vector<CollisionPair>& pairs) {
+  std::vector<Polygon>& shapes = m.world->shapes;
+  const int32_t n = static_cast<int32_t>(shapes.size());
+  if (!m.kept) {
+    // The first frame builds the tree and queries every shape.
+    m.kept = std::make_unique<KeptTree>();
+    for (int32_t i = 0; i < n; ++i) {
+      kestrum::UPDATEPLUMBLINES(shapes[i]);
+      m.kept->proxy.push_back(m.kept->tree.CreateProxy(boxOf(shapes[i]), reinterpret_cast<void*>(static_cast<intptr_t>(i))));
+      m.kept->moved.push_back(i);
+    }
+  } else {
+    m.kept->moved.clear();
+    for (int32_t i = 0; i < n; i += every) {
+      kestrum::UPDATEPLUMBLINES(shapes[i]);
+      const b2Vec2 step(static_cast<float>(-m.sign * m.vx[i]), static_cast<float>(-m.sign * m.vy[i]));
+      if (m.kept->tree.MoveProxy(m.kept->proxy[i], boxOf(shapes[i]), step)) m.kept->moved.push_back(i);
+    }
+  }
+  KeptTree& k = *m.kept;
+  for (int32_t i : k.moved) {
+    NewCandidates q{&k, i};
+    k.tree.Query(&q, k.tree.GetFatAABB(k.proxy[i]));
+  }
+  // Candidates whose fattened boxes no longer overlap are dropped; the rest
+  // are tested both ways.
+  pairs.clear();
+  size_t kept = 0;
+  for (const CollisionPair& c : k.candidates) {
+    if (!b2TestOverlap(k.tree.GetFatAABB(k.proxy[c.first]), k.tree.GetFatAABB(k.proxy[c.second]))) {
+      k.known.erase(keyOf(c.first, c.second));
+      continue;
+    }
+    k.candidates[kept++] = c;
+    if (kestrum::TESTCOLLISION(shapes[c.first], shapes[c.second])) pairs.push_back({c.first, c.second});
+    if (kestrum::TESTCOLLISION(shapes[c.second], shapes[c.first])) pairs.push_back({c.second, c.first});
+  }
+  k.candidates.resize(kept);
+  std::sort(pairs.begin(), pairs.end(), [](const CollisionPair& l, const CollisionPair& r) {
+    return l.first != r.first ? l.first < r.first : l.second < r.second;
+  });
+}
+
+enum class Kept { collidingPairs, box2dRebuilt, box2dKept };
+
+const char* nameOf(Kept k) {
+  switch (k) {
+    case Kept::collidingPairs: return "kestrum_COLLIDINGPAIRS";
+    case Kept::box2dRebuilt: return "box2d_broad_phase_rebuilt";
+    case Kept::box2dKept: return "box2d_tree_kept_MoveProxy";
+  }
+  return "?";
+}
+
+void BM_MovingFrames(benchmark::State& state, Kept method, int count, double side, int every) {
+  // A world of its own per method, so that one's kept tree sees only its
+  // own frames.
+  static std::map<std::tuple<int, int, int>, std::unique_ptr<Moving>> movings;
+  auto& slot = movings[{static_cast<int>(method), count, every}];
+  if (!slot) slot = makeMoving(count, side);
+  Moving& m = *slot;
+  std::vector<CollisionPair> pairs, expected;
+  auto frame = [&] {
+    moveShapes(m, every);
+    switch (method) {
+      case Kept::collidingPairs:
+        kestrum::FINDCOLLIDINGPAIRS(m.world->shapes.data(), count, pairs);
+        break;
+      case Kept::box2dRebuilt: box2dBroadPhase(*m.world, pairs); break;
+      case Kept::box2dKept: keptTreeFrame(m, every, pairs); break;
+    }
+  };
+  frame();  // the first frame (building the kept tree) is not timed
+  bool checked = false;
+  for (auto _ : state) {
+    frame();
+    benchmark::DoNotOptimize(pairs.data());
+    if (!checked) {
+      state.PauseTiming();
+      checked = true;
+      expected = kestrum::COLLIDINGPAIRS(m.world->shapes.data(), count);
+      if (!samePairs(pairs, expected)) state.SkipWithError("the pairs differ from COLLIDINGPAIRS'");
+      state.ResumeTiming();
+    }
+  }
+  // Back to the world as made: the static benchmarks and the others use it.
+  if (m.sign < 0) moveShapes(m, every);
+  state.counters["pairs"] = static_cast<double>(pairs.size());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -232,6 +399,30 @@ int main(int argc, char** argv) {
           ->Iterations(m == Method::doubleLoop ? 1 : size.iterations);
     }
   }
+  struct MovingSize {
+    const char* name;
+    int count;
+    double side;
+    int iterations;
+  };
+  const MovingSize kMoving[] = {{"1000", 1000, kDenseSide, 20},
+                                {"10000", 10'000, kDenseSide, 5},
+                                {"100000_sparse", 100'000, kSparseSide, 5}};
+  auto movingName = [](const MovingSize& size, int every, Kept k) {
+    return std::string("Moving/") + size.name + (every == 1 ? "/all/" : "/tenth/") + nameOf(k);
+  };
+  for (const MovingSize& size : kMoving) {
+    for (int every : {1, 10}) {
+      for (Kept k : {Kept::collidingPairs, Kept::box2dRebuilt, Kept::box2dKept}) {
+        const int count = size.count;
+        const double side = size.side;
+        benchmark::RegisterBenchmark(movingName(size, every, k).c_str(),
+                                     [k, count, side, every](benchmark::State& s) { BM_MovingFrames(s, k, count, side, every); })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(size.iterations);
+      }
+    }
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   MedianReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular
@@ -250,6 +441,20 @@ int main(int argc, char** argv) {
     if (ours <= 0) continue;
     std::printf("%-14s %13.2f ms %13.2f ms %13.2f ms %13.1fx %13.1fx\n", size.name, ours, box2d, loop,
                 box2d / ours, loop / ours);
+  }
+  std::printf("\n%-22s %16s %16s %16s %14s %14s\n", "moving, per frame", "COLLIDINGPAIRS", "Box2D rebuilt",
+              "Box2D kept", "rebuilt / ours", "kept / ours");
+  for (const MovingSize& size : kMoving) {
+    for (int every : {1, 10}) {
+      auto time = [&](Kept k) {
+        return reporter.timeOf(movingName(size, every, k) + "/iterations:" + std::to_string(size.iterations));
+      };
+      const double ours = time(Kept::collidingPairs), rebuilt = time(Kept::box2dRebuilt), kept = time(Kept::box2dKept);
+      if (ours <= 0) continue;
+      std::printf("%-22s %13.2f ms %13.2f ms %13.2f ms %13.1fx %13.1fx\n",
+                  (std::string(size.name) + (every == 1 ? ", all" : ", a tenth")).c_str(), ours, rebuilt, kept,
+                  rebuilt / ours, kept / ours);
+    }
   }
   benchmark::Shutdown();
   return 0;

@@ -31,19 +31,22 @@ struct Ray {
   double minX, maxX, minY, maxY;  // the ray's box
 };
 
+inline double lesser(double a, double b) { return b < a ? b : a; }
+inline double greater(double a, double b) { return b > a ? b : a; }
+
 Ray rayOf(const Vertex& from, const Vertex& to) {
   Ray r{from.x, from.y, to.x, to.y, to.x - from.x, to.y - from.y, 0, 0, 0, 0};
-  r.minX = std::fmin(from.x, to.x), r.maxX = std::fmax(from.x, to.x);
-  r.minY = std::fmin(from.y, to.y), r.maxY = std::fmax(from.y, to.y);
+  r.minX = lesser(from.x, to.x), r.maxX = greater(from.x, to.x);
+  r.minY = lesser(from.y, to.y), r.maxY = greater(from.y, to.y);
   return r;
 }
 
 double clampFraction(double t) { return t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t); }
 
 // The fraction along the ray of the first point of segment [a, b], which
-// is known to meet it.
-double fractionAt(const Ray& r, double ax, double ay, double bx, double by) {
-  const int oa = orient2d(r.fx, r.fy, r.tx, r.ty, ax, ay), ob = orient2d(r.fx, r.fy, r.tx, r.ty, bx, by);
+// is known to meet it; oa and ob are the sides of a and b of the ray's line
+// (orient2d(from, to, .)).
+double fractionAt(const Ray& r, double ax, double ay, double bx, double by, int oa, int ob) {
   if (oa != 0 || ob != 0) {
     // One crossing point: neither the ray nor the segment is a point here,
     // and they are not parallel.
@@ -53,13 +56,13 @@ double fractionAt(const Ray& r, double ax, double ay, double bx, double by) {
   if (r.dx == 0.0 && r.dy == 0.0) return 0.0;
   // On the ray's line: the ray starts on the segment, or the nearer end is
   // where it first meets it.
-  if (std::fmin(ax, bx) <= r.fx && r.fx <= std::fmax(ax, bx) && std::fmin(ay, by) <= r.fy && r.fy <= std::fmax(ay, by)) {
+  if (lesser(ax, bx) <= r.fx && r.fx <= greater(ax, bx) && lesser(ay, by) <= r.fy && r.fy <= greater(ay, by)) {
     return 0.0;
   }
   const double length = r.dx * r.dx + r.dy * r.dy;
   const double ta = ((ax - r.fx) * r.dx + (ay - r.fy) * r.dy) / length;
   const double tb = ((bx - r.fx) * r.dx + (by - r.fy) * r.dy) / length;
-  return clampFraction(std::fmin(ta, tb));
+  return clampFraction(lesser(ta, tb));
 }
 
 // The unit normal of segment [a, b] on the side of the ray's start; for a
@@ -68,12 +71,12 @@ double fractionAt(const Ray& r, double ax, double ay, double bx, double by) {
 void normalOf(const Ray& r, double ax, double ay, double bx, double by, double& nx, double& ny) {
   const double ex = bx - ax, ey = by - ay;
   if (ex == 0.0 && ey == 0.0) {
-    const double length = std::hypot(r.dx, r.dy);
+    const double length = std::sqrt(r.dx * r.dx + r.dy * r.dy);
     nx = length > 0.0 ? -r.dx / length : 0.0;
     ny = length > 0.0 ? -r.dy / length : 0.0;
     return;
   }
-  const double length = std::hypot(ex, ey);
+  const double length = std::sqrt(ex * ex + ey * ey);
   nx = -ey / length, ny = ex / length;
   // orient2d(a, b, p) has the sign of cross(b - a, p - a), which is the
   // sign of the normal (-ey, ex) dotted with p - a.
@@ -86,35 +89,68 @@ void normalOf(const Ray& r, double ax, double ay, double bx, double by, double& 
 
 bool hasVertices(const Polygon& shape) { return shape.vertexCount > 0 && shape.vertices != nullptr; }
 
+// orient2d(from, to, (x, y)): the vertex's side of the ray's line. The
+// floating-point filter is written without branches on the signs (which
+// side a vertex lies on is as good as random, so branches on it would be
+// mispredicted often); only the rare unsure case (near the line, or on it)
+// asks the exact predicate.
+inline int sideOfRay(const Ray& r, double x, double y) {
+  constexpr double kEpsilon = 1.1102230246251565e-16;
+  constexpr double kFilterBound = (3.0 + 16.0 * kEpsilon) * kEpsilon;
+  const double left = (r.fx - x) * (r.ty - y), right = (r.fy - y) * (r.tx - x);
+  const double det = left - right, bound = kFilterBound * (std::fabs(left) + std::fabs(right));
+  const int side = static_cast<int>(det > bound) - static_cast<int>(det < -bound);
+  return side != 0 ? side : orient2d(r.fx, r.fy, r.tx, r.ty, x, y);
+}
+
 // The first hit on shape at a fraction below best; true when one was
 // found, with hit filled (all but its shape).
+//
+// Each vertex's side of the ray's line is found once (exactly); a segment
+// whose two ends lie strictly on one side cannot meet the ray, which
+// settles most segments with no further test. The rest go through the
+// remaining half of the exact meeting test (segmentsMeet's, with these
+// sides as its first two signs).
 bool castOne(const Polygon& shape, const Ray& r, double best, RayHit& hit) {
   if (!hasVertices(shape)) return false;
   const detail::Placement p = detail::placementOf(shape);
   const Vertex* v = shape.vertices;
   bool finite = true, found = false;
-  double px = 0, py = 0;  // the previous vertex's world position
+  double px = 0, py = 0;  // the previous vertex's world position and side
+  int ps = 0;
   double firstT = best;
   int32_t firstK = -1;
   double hx0 = 0, hy0 = 0, hx1 = 0, hy1 = 0;
-  for (int32_t k = 0; k < shape.vertexCount; ++k) {
+  const int32_t n = shape.vertexCount;
+  for (int32_t k = 0; k < n; ++k) {
     const double x = detail::worldX(p, v[k]), y = detail::worldY(p, v[k]);
     finite &= std::isfinite(x) & std::isfinite(y);
+    const int side = sideOfRay(r, x, y);
     const bool starts = k == 0 || v[k].penUp != 0;
-    const bool point = starts && (k + 1 == shape.vertexCount || v[k + 1].penUp != 0);
-    if (!starts || point) {
+    const bool point = starts && (k + 1 == n || v[k + 1].penUp != 0);
+    if ((!starts || point) && (point ? side : ps) * side <= 0) {
       const double ax = point ? x : px, ay = point ? y : py;
-      const bool boxes = std::fmin(ax, x) <= r.maxX && std::fmax(ax, x) >= r.minX && std::fmin(ay, y) <= r.maxY &&
-                         std::fmax(ay, y) >= r.minY;
-      if (boxes && detail::segmentsMeet(r.fx, r.fy, r.tx, r.ty, ax, ay, x, y)) {
-        const double t = fractionAt(r, ax, ay, x, y);
+      const int as = point ? side : ps;
+      bool meets = false;
+      if (as != 0 || side != 0) {
+        // The segment's ends are not both on the ray's line: the ray's ends
+        // must not lie strictly on one side of the segment's.
+        meets = orient2d(ax, ay, x, y, r.fx, r.fy) * orient2d(ax, ay, x, y, r.tx, r.ty) <= 0;
+      } else {
+        // All on one line (for a ray of no length, when the segment's line
+        // passes through it): they meet when their boxes do.
+        meets = orient2d(ax, ay, x, y, r.fx, r.fy) == 0 && lesser(ax, x) <= r.maxX && greater(ax, x) >= r.minX && lesser(ay, y) <= r.maxY &&
+                greater(ay, y) >= r.minY;
+      }
+      if (meets) {
+        const double t = fractionAt(r, ax, ay, x, y, as, side);
         if (t < firstT) {
           firstT = t, firstK = k, found = true;
           hx0 = ax, hy0 = ay, hx1 = x, hy1 = y;
         }
       }
     }
-    px = x, py = y;
+    px = x, py = y, ps = side;
   }
   if (!found || !finite) return false;
   hit.fraction = firstT;
@@ -155,7 +191,7 @@ int32_t RAYCASTLIST(const Polygon* shapes, int32_t count, const Vertex& from, co
     double minY = detail::worldY(p, shape.vertices[0]), maxY = minY;
     for (int32_t k = 1; k < shape.vertexCount; ++k) {
       const double x = detail::worldX(p, shape.vertices[k]), y = detail::worldY(p, shape.vertices[k]);
-      minX = std::fmin(minX, x), maxX = std::fmax(maxX, x), minY = std::fmin(minY, y), maxY = std::fmax(maxY, y);
+      minX = lesser(minX, x), maxX = greater(maxX, x), minY = lesser(minY, y), maxY = greater(maxY, y);
     }
     if (!(minX <= r.maxX && maxX >= r.minX && minY <= r.maxY && maxY >= r.minY)) continue;
     const int c0 = orient2d(r.fx, r.fy, r.tx, r.ty, minX, minY), c1 = orient2d(r.fx, r.fy, r.tx, r.ty, maxX, minY);
