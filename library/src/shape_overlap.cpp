@@ -11,12 +11,12 @@
 // Steps, each exact (every decision is a sign of orient2d or a comparison of
 // coordinates):
 //  1. The boxes of the two shapes (the plumb-line test): apart, no overlap.
-//  2. Only the segments whose boxes reach into the boxes' common part can
+//  2. The first vertex of each stroke against the other shape's closed
+//     strokes (cheap, and it settles shapes that overlap deeply).
+//  3. Only the segments whose boxes reach into the boxes' common part can
 //     meet. Few of them: every pair is tested. More: a sweep in x over both
-//     shapes' segments, each segment tested only against the other shape's
+//     shapes' segments (in columns, see anySegmentsMeet), each segment tested only against the other shape's
 //     segments that overlap it in x and y.
-//  3. The first vertex of each stroke against the other shape's closed
-//     strokes.
 #include "shape_overlap.h"
 
 #include <algorithm>
@@ -66,12 +66,12 @@ bool segmentsMeet(double ax, double ay, double bx, double by, double cx, double 
 
 namespace {
 
-// Whether (px, py), which lies on no segment of s, is enclosed by s's closed
+// Whether (px, py) is enclosed by s's closed
 // strokes: the parity of the closed strokes' edges crossing the height py
 // to the right of px. An edge from a to b with a higher end crosses right
 // of p exactly when orient2d(a, b, p) has the sign of by - ay (a vertex at
 // py counts as below it, so each pass of a closed stroke through the
-// height is counted once).
+// height is counted once). A point on a segment of s gets either answer.
 bool enclosed(const PlacedShape& s, double px, double py) {
   if (!(px >= s.minX && px <= s.maxX && py >= s.minY && py <= s.maxY)) return false;
   int crossings = 0;
@@ -93,8 +93,9 @@ bool enclosed(const PlacedShape& s, double px, double py) {
   return (crossings & 1) != 0;
 }
 
-// Whether a stroke of s, which meets no segment of other, lies inside
-// other's closed strokes: its first vertex tells for all of it.
+// Whether the first vertex of a stroke of s lies inside other's closed
+// strokes. For a stroke that meets no segment of other, that tells for all
+// of the stroke; for one that meets, the shapes overlap either way.
 bool aStrokeInside(const PlacedShape& s, const PlacedShape& other) {
   for (int32_t k = 0; k < s.count; ++k) {
     if (startsStroke(s, k) && enclosed(other, s.xs[k], s.ys[k])) return true;
@@ -111,6 +112,9 @@ struct Piece {
 struct Scratch {
   std::vector<Piece> first, second;
   std::vector<const Piece*> activeFirst, activeSecond;
+  std::vector<size_t> columnStart, next;  // column c's pieces: order[columnStart[c] .. columnStart[c + 1] - 1]
+  std::vector<double> columnLeft;         // the smallest left end in each column
+  std::vector<uint32_t> order;            // pieces by column: i for first[i], n + j for second[j]
 };
 
 thread_local Scratch tScratch;
@@ -165,25 +169,50 @@ bool anySegmentsMeet(const PlacedShape& a, const PlacedShape& b, Scratch& sc) {
     }
     return false;
   }
-  const auto byLeft = [](const Piece& l, const Piece& r) { return l.minX < r.minX; };
-  std::sort(sc.first.begin(), sc.first.end(), byLeft);
-  std::sort(sc.second.begin(), sc.second.end(), byLeft);
+  // Pieces enter column by column: the common part's x range is cut into
+  // about one column per two pieces and the pieces are dealt, by their left
+  // ends, into the columns (a counting sort, no comparison sort). A pair
+  // overlapping in x is tested when the later-entering of the two enters,
+  // against the other shape's pieces still reaching as far as the smallest
+  // left end of the entering piece's column: every piece entering later has
+  // its left end at least there, so a piece ending before it can meet none
+  // of them and leaves the active list.
+  const size_t n = sc.first.size(), m = sc.second.size();
+  const size_t columns = std::max<size_t>(1, (n + m) / 2);
+  const double width = (maxX - minX) / static_cast<double>(columns);
+  const auto columnOf = [&](const Piece& p) {
+    const double c = width > 0.0 ? (p.minX - minX) / width : 0.0;
+    return c <= 0.0 ? size_t{0} : (c >= static_cast<double>(columns - 1) ? columns - 1 : static_cast<size_t>(c));
+  };
+  sc.columnStart.assign(columns + 1, 0);
+  sc.columnLeft.assign(columns, INFINITY);
+  for (const std::vector<Piece>* pieces : {&sc.first, &sc.second}) {
+    for (const Piece& p : *pieces) {
+      const size_t c = columnOf(p);
+      ++sc.columnStart[c + 1];
+      sc.columnLeft[c] = std::min(sc.columnLeft[c], p.minX);
+    }
+  }
+  for (size_t c = 0; c < columns; ++c) sc.columnStart[c + 1] += sc.columnStart[c];
+  sc.order.resize(n + m);
+  sc.next.assign(sc.columnStart.begin(), sc.columnStart.end() - 1);
+  for (size_t i = 0; i < n; ++i) sc.order[sc.next[columnOf(sc.first[i])]++] = static_cast<uint32_t>(i);
+  for (size_t j = 0; j < m; ++j) sc.order[sc.next[columnOf(sc.second[j])]++] = static_cast<uint32_t>(n + j);
   sc.activeFirst.clear();
   sc.activeSecond.clear();
-  // Pieces enter in order of their left ends; a pair overlapping in x is
-  // tested when the later-entering of the two enters, against the other
-  // shape's pieces still reaching that far.
-  size_t i = 0, j = 0;
-  const size_t n = sc.first.size(), m = sc.second.size();
-  while (i < n || j < m) {
-    if (j == m || (i < n && sc.first[i].minX <= sc.second[j].minX)) {
-      const Piece& p = sc.first[i++];
-      if (meetsActive(a, p, b, sc.activeSecond, p.minX)) return true;
-      sc.activeFirst.push_back(&p);
-    } else {
-      const Piece& q = sc.second[j++];
-      if (meetsActive(b, q, a, sc.activeFirst, q.minX)) return true;
-      sc.activeSecond.push_back(&q);
+  for (size_t c = 0; c < columns; ++c) {
+    const double left = sc.columnLeft[c];
+    for (size_t e = sc.columnStart[c]; e < sc.columnStart[c + 1]; ++e) {
+      const uint32_t id = sc.order[e];
+      if (id < n) {
+        const Piece& p = sc.first[id];
+        if (meetsActive(a, p, b, sc.activeSecond, left)) return true;
+        sc.activeFirst.push_back(&p);
+      } else {
+        const Piece& q = sc.second[id - n];
+        if (meetsActive(b, q, a, sc.activeFirst, left)) return true;
+        sc.activeSecond.push_back(&q);
+      }
     }
   }
   return false;
@@ -194,8 +223,12 @@ bool anySegmentsMeet(const PlacedShape& a, const PlacedShape& b, Scratch& sc) {
 int32_t placedShapesOverlap(const PlacedShape& a, const PlacedShape& b) {
   if (!a.finite || !b.finite || a.count <= 0 || b.count <= 0) return 0;
   if (a.minX > b.maxX || b.minX > a.maxX || a.minY > b.maxY || b.minY > a.maxY) return 0;
-  if (anySegmentsMeet(a, b, tScratch)) return 1;
-  return aStrokeInside(a, b) || aStrokeInside(b, a) ? 1 : 0;
+  // A stroke's first vertex found inside the other shape settles it at
+  // once (if the vertex lies on the other's drawing instead, the count may
+  // say anything, but the shapes share that point anyway): shapes that
+  // overlap deeply need no look at their segments.
+  if (aStrokeInside(a, b) || aStrokeInside(b, a)) return 1;
+  return anySegmentsMeet(a, b, tScratch) ? 1 : 0;
 }
 
 }  // namespace detail
