@@ -3,7 +3,8 @@
 // only while it keeps at most maxVertices strict corners. Removing an edge
 // only widens the angles at its two ends, so an edge refused once stays
 // refused and one pass over the edges suffices. Long edges go first: a long
-// shared edge tends to join large pieces whose union is still convex.
+// shared edge tends to join large pieces whose union is still convex; other
+// orders (shortest first, shuffled) are there for the caller to try.
 //
 // A piece may keep corners of 180 degrees (where a join met a straight
 // angle); they are not counted, and they are left out of the result.
@@ -11,15 +12,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <numeric>
-#include <unordered_map>
+#include <random>
 #include <vector>
 
 #include "pieces_work.h"
 
 namespace kestrum::geometry {
 namespace {
-
-uint64_t key(uint32_t a, uint32_t b) { return (uint64_t{a} << 32) | b; }
 
 struct Piece {
   std::vector<uint32_t> cycle;  // counter-clockwise
@@ -42,40 +41,62 @@ size_t positionOf(const std::vector<uint32_t>& cycle, uint32_t v) {
 }  // namespace
 
 std::vector<std::vector<uint32_t>> joinConvex(const RegionGraph& g, const std::vector<Triangle>& triangles,
-                                              int32_t maxVertices) {
+                                              int32_t maxVertices, uint32_t order) {
   const auto& pt = g.vertices;
   std::vector<Piece> pieces(triangles.size());
-  std::unordered_map<uint64_t, uint32_t> owner;  // directed edge -> piece (before joins)
-  owner.reserve(triangles.size() * 4);
+  // Every triangle edge as (lower vertex, higher vertex, triangle); sorted,
+  // the two sides of a shared edge come together.
+  struct Side {
+    uint32_t lo, hi, triangle;
+  };
+  std::vector<Side> sides;
+  sides.reserve(triangles.size() * 3);
   for (uint32_t t = 0; t < triangles.size(); ++t) {
     const Triangle& tri = triangles[t];
     pieces[t].cycle.assign(tri.begin(), tri.end());
     pieces[t].strict = 3;
-    for (int i = 0; i < 3; ++i) owner[key(tri[i], tri[(i + 1) % 3])] = t;
+    for (int i = 0; i < 3; ++i) {
+      const uint32_t a = tri[i], b = tri[(i + 1) % 3];
+      sides.push_back({std::min(a, b), std::max(a, b), t});
+    }
   }
+  std::sort(sides.begin(), sides.end(), [](const Side& p, const Side& q) {
+    return p.lo != q.lo ? p.lo < q.lo : (p.hi != q.hi ? p.hi < q.hi : p.triangle < q.triangle);
+  });
   struct Shared {
-    uint32_t a, b;
+    uint32_t a, b;       // a -> b runs along `first`, b -> a along `second`
+    uint32_t first, second;
     double length2;
   };
   std::vector<Shared> shared;
-  for (const auto& [k, t] : owner) {
-    const uint32_t a = static_cast<uint32_t>(k >> 32), b = static_cast<uint32_t>(k);
-    if (a < b && owner.count(key(b, a)) != 0) {
-      const double dx = pt[a].x - pt[b].x, dy = pt[a].y - pt[b].y;
-      shared.push_back({a, b, dx * dx + dy * dy});
-    }
+  for (size_t i = 0; i + 1 < sides.size(); ++i) {
+    if (sides[i].lo != sides[i + 1].lo || sides[i].hi != sides[i + 1].hi) continue;
+    const uint32_t a = sides[i].lo, b = sides[i].hi;
+    // Which of the two triangles runs a -> b.
+    const Triangle& t = triangles[sides[i].triangle];
+    const bool forward = (t[0] == a && t[1] == b) || (t[1] == a && t[2] == b) || (t[2] == a && t[0] == b);
+    const double dx = pt[a].x - pt[b].x, dy = pt[a].y - pt[b].y;
+    shared.push_back({a, b, forward ? sides[i].triangle : sides[i + 1].triangle,
+                      forward ? sides[i + 1].triangle : sides[i].triangle, dx * dx + dy * dy});
+    ++i;
   }
+  std::vector<Side>().swap(sides);
   std::sort(shared.begin(), shared.end(), [](const Shared& p, const Shared& q) {
     if (p.length2 != q.length2) return p.length2 > q.length2;
     return p.a != q.a ? p.a < q.a : p.b < q.b;
   });
+  if (order == 1) std::reverse(shared.begin(), shared.end());
+  if (order >= 2) {
+    std::mt19937 shuffle(order);
+    std::shuffle(shared.begin(), shared.end(), shuffle);
+  }
 
   std::vector<uint32_t> parent(pieces.size());
   std::iota(parent.begin(), parent.end(), 0u);
   const auto turn = [&](uint32_t p, uint32_t v, uint32_t q) { return orientOf(pt[p], pt[v], pt[q]); };
   for (const Shared& s : shared) {
-    const uint32_t p1 = findRoot(parent, owner[key(s.a, s.b)]);
-    const uint32_t p2 = findRoot(parent, owner[key(s.b, s.a)]);
+    const uint32_t p1 = findRoot(parent, s.first);
+    const uint32_t p2 = findRoot(parent, s.second);
     if (p1 == p2) continue;
     std::vector<uint32_t>& c1 = pieces[p1].cycle;  // holds a -> b
     std::vector<uint32_t>& c2 = pieces[p2].cycle;  // holds b -> a

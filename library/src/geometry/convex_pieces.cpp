@@ -14,6 +14,10 @@
 namespace kestrum {
 namespace {
 
+// Up to this many triangles, several ways of joining are tried.
+constexpr size_t kSmallRegion = 64;
+constexpr uint32_t kOrders = 8;
+
 // A point where two clashing segments meet, for the report: an end lying on
 // the other segment, or else where their lines cross (rounded).
 Point meetingPoint(const Point& a, const Point& b, const Point& c, const Point& d) {
@@ -45,7 +49,21 @@ PiecesOutcome CONVEXPIECES(Outline& pieces, const Outline& outline, int32_t maxV
     geometry::RegionGraph graph;
     if (!geometry::buildRegionGraph(graph, outline, report)) return PiecesOutcome::crossing;
     const std::vector<geometry::Triangle> triangles = geometry::triangulateRegion(graph);
-    const std::vector<std::vector<uint32_t>> cycles = geometry::joinConvex(graph, triangles, maxVertices);
+    std::vector<std::vector<uint32_t>> cycles = geometry::joinConvex(graph, triangles, maxVertices, 0);
+    // Small regions: the joins depend on the triangles and on the order in
+    // which shared edges are tried, and trying a few of each costs little;
+    // the fewest pieces win.
+    if (triangles.size() <= kSmallRegion) {
+      std::vector<geometry::Triangle> flipped = triangles;
+      geometry::flipTowardsDelaunay(graph, flipped);
+      const std::vector<geometry::Triangle>& rounder = flipped;
+      for (const std::vector<geometry::Triangle>* set : {&triangles, &rounder}) {
+        for (uint32_t order = set == &triangles ? 1 : 0; order < kOrders; ++order) {
+          std::vector<std::vector<uint32_t>> other = geometry::joinConvex(graph, *set, maxVertices, order);
+          if (other.size() < cycles.size()) cycles.swap(other);
+        }
+      }
+    }
     Outline result;
     result.strokes.reserve(cycles.size());
     for (const std::vector<uint32_t>& cycle : cycles) {

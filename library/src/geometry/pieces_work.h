@@ -38,11 +38,17 @@ using Triangle = std::array<uint32_t, 3>;
 // (orient2d > 0, clockwise on the screen) and of non-zero area.
 std::vector<Triangle> triangulateRegion(const RegionGraph& graph);
 
+// Flips shared edges of the triangles (never a boundary edge) towards a
+// Delaunay triangulation of the region: rounder triangles, fewer pieces.
+void flipTowardsDelaunay(const RegionGraph& graph, std::vector<Triangle>& triangles);
+
 // Joins triangles across shared edges into convex polygons of at most
 // maxVertices strict corners. Each result is a counter-clockwise cycle of
-// vertex indices without collinear corners.
+// vertex indices without collinear corners. order: which shared edges are
+// tried first: 0 the longest, 1 the shortest, 2 and up a shuffle seeded
+// with it (the same for the same order).
 std::vector<std::vector<uint32_t>> joinConvex(const RegionGraph& graph, const std::vector<Triangle>& triangles,
-                                              int32_t maxVertices);
+                                              int32_t maxVertices, uint32_t order);
 
 inline int orientOf(const Point& a, const Point& b, const Point& c);
 

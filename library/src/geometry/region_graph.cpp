@@ -43,6 +43,10 @@ Point crossingPoint(const Point& a, const Point& b, const Point& c, const Point&
 
 // Compares s with t: records cut points, or returns true for a crossing.
 bool compare(Segment& s, Segment& t) {
+  // Boxes apart: nothing to decide (exact comparisons of coordinates).
+  if (std::max(s.a.x, s.b.x) < std::min(t.a.x, t.b.x) || std::max(t.a.x, t.b.x) < std::min(s.a.x, s.b.x) ||
+      std::max(s.a.y, s.b.y) < std::min(t.a.y, t.b.y) || std::max(t.a.y, t.b.y) < std::min(s.a.y, s.b.y))
+    return false;
   const int o1 = orientOf(s.a, s.b, t.a), o2 = orientOf(s.a, s.b, t.b);
   if (o1 * o2 > 0) return false;
   const int o3 = orientOf(t.a, t.b, s.a), o4 = orientOf(t.a, t.b, s.b);

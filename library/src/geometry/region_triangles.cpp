@@ -22,7 +22,6 @@
 #include <cstdint>
 #include <limits>
 #include <set>
-#include <unordered_map>
 #include <vector>
 
 #include "pieces_work.h"
@@ -265,11 +264,26 @@ std::vector<Triangle> triangulateRegion(const RegionGraph& g) {
       return angleLess(g.vertices[v], g.vertices[p.to], g.vertices[q.to]);
     });
   }
-  // Where each half-edge's twin sits.
-  std::unordered_map<uint64_t, uint32_t> slot;
-  slot.reserve(links.size() * 2);
-  for (uint32_t v = 0; v < n; ++v)
-    for (uint32_t i = first[v]; i < first[v + 1]; ++i) slot[(uint64_t{v} << 32) | links[i].to] = i;
+  // Where each half-edge's twin sits: the two half-edges of an edge or
+  // diagonal come together when sorted by their ends.
+  std::vector<uint32_t> twin(links.size());
+  {
+    struct End {
+      uint32_t lo, hi, slot;
+    };
+    std::vector<End> ends;
+    ends.reserve(links.size());
+    for (uint32_t v = 0; v < n; ++v)
+      for (uint32_t i = first[v]; i < first[v + 1]; ++i)
+        ends.push_back({std::min(v, links[i].to), std::max(v, links[i].to), i});
+    std::sort(ends.begin(), ends.end(), [](const End& p, const End& q) {
+      return p.lo != q.lo ? p.lo < q.lo : (p.hi != q.hi ? p.hi < q.hi : p.slot < q.slot);
+    });
+    for (size_t i = 0; i + 1 < ends.size(); i += 2) {
+      twin[ends[i].slot] = ends[i + 1].slot;
+      twin[ends[i + 1].slot] = ends[i].slot;
+    }
+  }
 
   std::vector<Triangle> triangles;
   triangles.reserve(g.edges.size() + diagonals.size());
@@ -285,7 +299,7 @@ std::vector<Triangle> triangulateRegion(const RegionGraph& g) {
         face.push_back(from);
         const uint32_t to = links[at].to;
         // Next: the neighbour of `to` just clockwise of `from`.
-        const uint32_t back = slot[(uint64_t{to} << 32) | from];
+        const uint32_t back = twin[at];
         const uint32_t deg = first[to + 1] - first[to];
         at = first[to] + (back - first[to] + deg - 1) % deg;
         from = to;
