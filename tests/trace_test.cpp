@@ -214,6 +214,30 @@ TEST(Trace, CheckerboardReachesTheVertexBound) {
   }
 }
 
+// A vertex limit refuses a boundary larger than it, leaving the outline as
+// it was, and lets through one that fits exactly.
+TEST(Trace, VertexLimitRefusesLargerBoundaries) {
+  std::vector<std::string> rows;
+  for (int y = 0; y < 9; ++y) {
+    std::string r;
+    for (int x = 0; x < 9; ++x) r += (x + y) % 2 == 0 ? '#' : '.';
+    rows.push_back(r);
+  }
+  const raster::Image image = maskImage(rows);
+  size_t vertices = 0;
+  for (const Stroke& s : traced(image).strokes) vertices += s.size() - 1;
+  kestrum::TraceSettings settings;
+  settings.maxVertices = vertices - 1;
+  Outline outline;
+  outline.strokes.push_back(Stroke{Point{1, 1}});
+  EXPECT_EQ(kestrum::TRACEIMAGE(outline, image, settings), TraceOutcome::noMemory);
+  ASSERT_EQ(outline.strokes.size(), 1u);
+  EXPECT_EQ(outline.strokes[0].size(), 1u);
+  settings.maxVertices = vertices;
+  EXPECT_EQ(kestrum::TRACEIMAGE(outline, image, settings), TraceOutcome::traced);
+  expectExactOutline(image, outline, Point{}, maskText(image));
+}
+
 TEST(Trace, LongStripAlongTheImageEdge) {
   raster::Image image;
   image.width = 16384;

@@ -407,6 +407,33 @@ TEST(ShapeTrace, UnreadablePicturesAreOneLineErrorsAndWriteNothing) {
   }
 }
 
+// A picture whose outline would not fit in the memory the tool may use is
+// refused before the outline is built: a 2,048 x 2,048 checkerboard (8.4
+// million corners) traced with half a gigabyte of address space ends with
+// the one-line error, the old output whole, having used little memory.
+// Without the early refusal the same run succeeds, slowly, or would push a
+// machine without such a limit into the kernel's out-of-memory killer.
+TEST(ShapeTrace, OutlinesLargerThanTheSpareMemoryAreRefusedBeforeTheyAreBuilt) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "sanitizers reserve more address space than the limit allows";
+#endif
+  const fs::path dir = freshFolder("trace-spare-memory");
+  const int side = 2048;
+  Mask checker;
+  checker.width = checker.height = side;
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) checker.solid.push_back((x + y) % 2 == 0);
+  }
+  ASSERT_TRUE(writeSpritePng(spriteImage(checker), (dir / "checker.png").string()));
+  spit(dir / "out.poly", "1,2,3,4\n");
+  const auto run =
+      runProgram("/usr/bin/prlimit", {"--as=536870912", kTool, "trace", "checker.png", "-o", "out.poly"}, dir);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.err, "vexlo-shape: checker.png: not enough memory for the outline\n");
+  EXPECT_EQ(slurp(dir / "out.poly"), "1,2,3,4\n");
+  EXPECT_LT(run.maxRssKb, 200 * 1024);
+}
+
 TEST(ShapeTrace, UsageErrorsExitTwoBeforeReadingAnything) {
   const fs::path dir = freshFolder("trace-usage");
   ASSERT_TRUE(writeSpriteBmp(spriteImage(maskOf({"#"})), (dir / "s.bmp").string()));

@@ -15,6 +15,7 @@
 #include "outline_options.h"
 #include "render_options.h"
 #include "shape_info.h"
+#include "spare_memory.h"
 #include "sprite_image.h"
 #include "tool_error.h"
 #include "trace_islands.h"
@@ -30,10 +31,16 @@ struct TracePlan {
   uint32_t colour = 0xFFFFFFFF;
 };
 
+// What one traced vertex may cost at the peak, from linking through
+// simplifying to the file's text: a boundary larger than the spare memory
+// divided by this is refused before it is built.
+constexpr size_t kBytesPerTracedVertex = 128;
+
 // Every option checked before the picture is read, so wrong usage costs
 // nothing and writes nothing.
 TracePlan planTrace(const TraceArgs& args) {
   TracePlan plan;
+  plan.settings.maxVertices = spareMemoryBytes() / kBytesPerTracedVertex;
   if (!args.threshold.empty()) {
     int alpha = -1;
     const auto r = std::from_chars(args.threshold.data(), args.threshold.data() + args.threshold.size(), alpha);

@@ -56,12 +56,17 @@ struct TraceSettings {
   uint32_t keyColour = raster::kMaskRgb; // key rule: the background colour; only its low 24 bits count
   Point origin;                          // shape coordinates of the image's top-left corner (corner (0, 0))
   double minArea = 0.0;                  // strokes enclosing fewer pixels than this are left out
+  // A boundary of more vertices than this is refused (noMemory) as soon as
+  // linking finds it, before the strokes are made: a caller sets it from the
+  // memory it can spare (some 32 bytes a vertex) so that a picture of
+  // alternating pixels is refused instead of exhausting the machine.
+  size_t maxVertices = SIZE_MAX;
 };
 
 enum class TraceOutcome : int32_t {
   traced,    // the outline holds the boundary
   badImage,  // a side negative or above raster::kMaxImageSide, or pixels not width * height words
-  noMemory,  // the boundary did not fit in memory; the outline is unchanged
+  noMemory,  // the boundary did not fit in memory, or has more than maxVertices; the outline is unchanged
 };
 
 // Replaces outline's strokes with the exact boundary of image's solid

@@ -62,7 +62,8 @@ void readRow(const raster::Image& image, int32_t y, const TraceSettings& s, std:
   for (int32_t x = 0; x < image.width; ++x) flags[static_cast<size_t>(x) + 1] = solidPixel(row[x], s) ? 1 : 0;
 }
 
-// The linking pass. Throws std::bad_alloc when the vertices do not fit.
+// The linking pass. Throws std::bad_alloc when the vertices do not fit, or
+// are more than the settings allow.
 void linkBoundary(const raster::Image& image, const TraceSettings& s, std::vector<Link>& links) {
   const int32_t w = image.width, h = image.height;
   std::vector<uint8_t> above(static_cast<size_t>(w) + 2, 0), below(static_cast<size_t>(w) + 2, 0);
@@ -83,6 +84,7 @@ void linkBoundary(const raster::Image& image, const TraceSettings& s, std::vecto
       if (solid == 2 && (a == b || a == c)) continue;  // straight through
       uint32_t& col = column[static_cast<size_t>(i)];
       const auto add = [&]() {
+        if (links.size() >= s.maxVertices) throw std::bad_alloc();
         links.push_back(Link{static_cast<uint16_t>(i), static_cast<uint16_t>(j), kNone});
         return static_cast<uint32_t>(links.size() - 1);
       };
