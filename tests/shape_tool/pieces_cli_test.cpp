@@ -118,6 +118,13 @@ TEST(ShapePieces, RefusalsWriteNothing) {
   ASSERT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "vexlo-shape: square.poly: warning: 1 open strokes skipped (only closed strokes bound a region)\n");
   EXPECT_EQ(strokesOfText(run.out).size(), 1u);
+  // Corners that Box2D would weld together: written, with a warning.
+  const auto weld = runProgram(kTool, {"export", "square.poly", "--to", "box2d", "--pixels-per-metre", "2000", "-o", "w.h"}, dir);
+  EXPECT_EQ(weld.status, 0);
+  EXPECT_NE(weld.err.find("1 pieces have corners closer than Box2D's weld distance"), std::string::npos) << weld.err;
+  EXPECT_TRUE(fs::exists(dir / "w.h"));
+  EXPECT_EQ(runProgram(kTool, {"export", "square.poly", "--to", "box2d", "-o", "w.h"}, dir).err.find("weld"),
+            std::string::npos);
 }
 
 TEST(ShapePieces, InfoTellsEachStrokesSimplicityAreaAndWinding) {

@@ -1,5 +1,6 @@
 // vexlo-shape export: the shape as SVG or JSON, or a physics body of its
 // convex pieces for Box2D, Matter.js or Godot.
+#include <cstdio>
 #include <filesystem>
 
 #include "commands.h"
@@ -54,6 +55,15 @@ void runExport(const ExportArgs& args, Reading reading) {
   }
   const kestrum::Outline pieces = convexPiecesOf(shape, maxVertices, args.input);
   const ShapeStrokes strokes = args.format == "godot" ? strokesOfShape(shape) : ShapeStrokes{};
+  if (args.format == "box2d" || args.format == "box2d-json") {
+    const size_t welded = piecesBox2dWelds(pieces, how.pixelsPerMetre);
+    if (welded > 0) {
+      std::fprintf(stderr,
+                   "vexlo-shape: %s: warning: %zu pieces have corners closer than Box2D's weld distance (0.0025 m); "
+                   "b2PolygonShape::Set merges them (a smaller --pixels-per-metre or trace --tolerance avoids it)\n",
+                   args.input.c_str(), welded);
+    }
+  }
   writeOutput(args.output, [&](OutputSink& out) {
     if (args.format == "box2d") exportBox2dHeader(pieces, how, out);
     else if (args.format == "box2d-json") exportBox2dJson(pieces, how, out);

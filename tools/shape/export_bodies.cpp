@@ -47,6 +47,24 @@ const char* kAxes = "x to the right, y downwards (the shape's own axes; negate y
 
 }  // namespace
 
+size_t piecesBox2dWelds(const kestrum::Outline& pieces, double pixelsPerMetre) {
+  constexpr float kWeld = 0.5f * 0.005f;
+  size_t count = 0;
+  for (const kestrum::Stroke& p : pieces.strokes) {
+    bool close = false;
+    const size_t n = cornerCount(p);
+    for (size_t i = 0; i < n && !close; ++i) {
+      for (size_t j = i + 1; j < n && !close; ++j) {
+        const float dx = static_cast<float>(p[i].x / pixelsPerMetre) - static_cast<float>(p[j].x / pixelsPerMetre);
+        const float dy = static_cast<float>(p[i].y / pixelsPerMetre) - static_cast<float>(p[j].y / pixelsPerMetre);
+        close = dx * dx + dy * dy < kWeld * kWeld;
+      }
+    }
+    count += close;
+  }
+  return count;
+}
+
 std::string identifierOf(const std::string& name) {
   std::string id;
   for (char c : name) {

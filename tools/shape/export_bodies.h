@@ -5,6 +5,7 @@
 // units and axes its numbers are.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -27,6 +28,11 @@ void exportBox2dJson(const kestrum::Outline& pieces, const BodyExport& how, Outp
 void exportMatterJson(const kestrum::Outline& pieces, const BodyExport& how, OutputSink& out);
 void exportGodotScene(const kestrum::Outline& outline, const kestrum::Outline& pieces, const BodyExport& how,
                       OutputSink& out);
+
+// How many pieces have two corners closer than Box2D 2.4's weld distance
+// (half of b2_linearSlop, 0.0025 m) once in metres as floats:
+// b2PolygonShape::Set would merge those corners.
+size_t piecesBox2dWelds(const kestrum::Outline& pieces, double pixelsPerMetre);
 
 // name made a C identifier: letters, digits and underscores, not starting
 // with a digit ("shape" when nothing is left).

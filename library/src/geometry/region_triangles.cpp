@@ -126,13 +126,14 @@ std::vector<std::pair<uint32_t, uint32_t>> Sweep::run(std::vector<SweepEdge>& ed
     for (uint32_t i = 0; i <= k; ++i) {
       if (((i & 1) != 0) == inside0) continue;  // outside
       const uint32_t l = i == 0 ? left : ups[i - 1];
-      if (edges[l].helperMerge) {
+      if (edges[l].helperMerge && edges[l].helper != kNone) {
         diagonals.emplace_back(edges[l].helper, v);
         if (i == 0) joinedLeftHelper = true;
       }
     }
     // Inside on both sides with edges only going down: a split vertex.
-    if (k == 0 && inside0 && !joinedLeftHelper) diagonals.emplace_back(edges[left].helper, v);
+    if (k == 0 && inside0 && !joinedLeftHelper && edges[left].helper != kNone)
+      diagonals.emplace_back(edges[left].helper, v);
 
     // Gaps below v: the edge on each inside gap's left gets v as helper.
     for (uint32_t j = 0; j <= m; ++j) {
