@@ -272,9 +272,9 @@ bool FINDCOLLIDINGPAIRS(Polygon* shapes, int32_t count, std::vector<CollisionPai
 // of one meets one of the other, touching included; or a drawn point of one
 // lies inside the other's closed strokes. Else 0. Symmetric. The boxes are
 // compared first, then only segments near the boxes' common part are
-// tested, by a sweep in x rather than every pair. Needs memory only for
-// shapes over 64 vertices (kept per thread); without it the answer is the
-// same, found by testing every pair of segments.
+// tested, by a sweep in x rather than every pair. Its working memory is
+// kept per thread for the next call; when memory runs out the answer is
+// the same, found by testing every pair of segments.
 int32_t SHAPESOVERLAP(const Polygon& first, const Polygon& second);
 
 // Two shapes of an array, by index, that overlap by SHAPESOVERLAP.
