@@ -94,14 +94,61 @@ bool hasVertices(const Polygon& shape) { return shape.vertexCount > 0 && shape.v
 // side a vertex lies on is as good as random, so branches on it would be
 // mispredicted often); only the rare unsure case (near the line, or on it)
 // asks the exact predicate.
-inline int sideOfRay(const Ray& r, double x, double y) {
+inline int sureSideOfRay(const Ray& r, double x, double y) {
   constexpr double kEpsilon = 1.1102230246251565e-16;
   constexpr double kFilterBound = (3.0 + 16.0 * kEpsilon) * kEpsilon;
   const double left = (r.fx - x) * (r.ty - y), right = (r.fy - y) * (r.tx - x);
   const double det = left - right, bound = kFilterBound * (std::fabs(left) + std::fabs(right));
-  const int side = static_cast<int>(det > bound) - static_cast<int>(det < -bound);
+  return static_cast<int>(det > bound) - static_cast<int>(det < -bound);  // 0: unsure
+}
+
+inline int sideOfRay(const Ray& r, double x, double y) {
+  const int side = sureSideOfRay(r, x, y);
   return side != 0 ? side : orient2d(r.fx, r.fy, r.tx, r.ty, x, y);
 }
+
+// The search for the first hit, fed one vertex at a time with its world
+// position and its side of the ray's line.
+struct FirstHit {
+  const Ray& r;
+  const Vertex* v;
+  int32_t n;
+  double firstT;
+  int32_t firstK = -1;
+  double hx0 = 0, hy0 = 0, hx1 = 0, hy1 = 0;
+  double px = 0, py = 0;  // the previous vertex's world position and side
+  int ps = 0;
+
+  void visit(int32_t k, double x, double y, int side) {
+    const bool starts = k == 0 || v[k].penUp != 0;
+    const bool point = starts && (k + 1 == n || v[k + 1].penUp != 0);
+    if ((!starts || point) && (point ? side : ps) * side <= 0) {
+      const double ax = point ? x : px, ay = point ? y : py;
+      const int as = point ? side : ps;
+      bool meets;
+      if (as != 0 || side != 0) {
+        // The segment's ends are not both on the ray's line: the ray's ends
+        // must not lie strictly on one side of the segment's.
+        meets = orient2d(ax, ay, x, y, r.fx, r.fy) * orient2d(ax, ay, x, y, r.tx, r.ty) <= 0;
+      } else {
+        // All on one line (for a ray of no length, when the segment's line
+        // passes through it): they meet when their boxes do.
+        meets = orient2d(ax, ay, x, y, r.fx, r.fy) == 0 && lesser(ax, x) <= r.maxX && greater(ax, x) >= r.minX &&
+                lesser(ay, y) <= r.maxY && greater(ay, y) >= r.minY;
+      }
+      if (meets) {
+        const double t = fractionAt(r, ax, ay, x, y, as, side);
+        if (t < firstT) firstT = t, firstK = k, hx0 = ax, hy0 = ay, hx1 = x, hy1 = y;
+      }
+    }
+    px = x, py = y, ps = side;
+  }
+};
+
+// Shapes up to this many vertices are placed all at once, in vector lanes
+// where the processor has them, and their sides found in one loop without
+// branches; larger ones a vertex at a time, with no memory taken.
+constexpr int32_t kAtOnce = 64;
 
 // The first hit on shape at a fraction below best; true when one was
 // found, with hit filled (all but its shape).
@@ -115,49 +162,36 @@ bool castOne(const Polygon& shape, const Ray& r, double best, RayHit& hit) {
   if (!hasVertices(shape)) return false;
   const detail::Placement p = detail::placementOf(shape);
   const Vertex* v = shape.vertices;
-  bool finite = true, found = false;
-  double px = 0, py = 0;  // the previous vertex's world position and side
-  int ps = 0;
-  double firstT = best;
-  int32_t firstK = -1;
-  double hx0 = 0, hy0 = 0, hx1 = 0, hy1 = 0;
   const int32_t n = shape.vertexCount;
-  for (int32_t k = 0; k < n; ++k) {
-    const double x = detail::worldX(p, v[k]), y = detail::worldY(p, v[k]);
-    finite &= std::isfinite(x) & std::isfinite(y);
-    const int side = sideOfRay(r, x, y);
-    const bool starts = k == 0 || v[k].penUp != 0;
-    const bool point = starts && (k + 1 == n || v[k + 1].penUp != 0);
-    if ((!starts || point) && (point ? side : ps) * side <= 0) {
-      const double ax = point ? x : px, ay = point ? y : py;
-      const int as = point ? side : ps;
-      bool meets = false;
-      if (as != 0 || side != 0) {
-        // The segment's ends are not both on the ray's line: the ray's ends
-        // must not lie strictly on one side of the segment's.
-        meets = orient2d(ax, ay, x, y, r.fx, r.fy) * orient2d(ax, ay, x, y, r.tx, r.ty) <= 0;
-      } else {
-        // All on one line (for a ray of no length, when the segment's line
-        // passes through it): they meet when their boxes do.
-        meets = orient2d(ax, ay, x, y, r.fx, r.fy) == 0 && lesser(ax, x) <= r.maxX && greater(ax, x) >= r.minX && lesser(ay, y) <= r.maxY &&
-                greater(ay, y) >= r.minY;
-      }
-      if (meets) {
-        const double t = fractionAt(r, ax, ay, x, y, as, side);
-        if (t < firstT) {
-          firstT = t, firstK = k, found = true;
-          hx0 = ax, hy0 = ay, hx1 = x, hy1 = y;
-        }
+  FirstHit search{r, v, n, best};
+  if (n <= kAtOnce) {
+    double xs[kAtOnce + 4], ys[kAtOnce + 4];
+    if (!detail::placeRing(shape, p, xs, ys)) {  // not tame: perhaps not finite
+      for (int32_t k = 1; k <= n; ++k) {
+        if (!std::isfinite(xs[k]) || !std::isfinite(ys[k])) return false;
       }
     }
-    px = x, py = y, ps = side;
+    int sides[kAtOnce];
+    for (int32_t k = 0; k < n; ++k) sides[k] = sureSideOfRay(r, xs[k + 1], ys[k + 1]);
+    for (int32_t k = 0; k < n; ++k) {
+      const int side = sides[k] != 0 ? sides[k] : orient2d(r.fx, r.fy, r.tx, r.ty, xs[k + 1], ys[k + 1]);
+      search.visit(k, xs[k + 1], ys[k + 1], side);
+    }
+  } else {
+    bool finite = true;
+    for (int32_t k = 0; k < n; ++k) {
+      const double x = detail::worldX(p, v[k]), y = detail::worldY(p, v[k]);
+      finite &= std::isfinite(x) & std::isfinite(y);
+      search.visit(k, x, y, sideOfRay(r, x, y));
+    }
+    if (!finite) return false;
   }
-  if (!found || !finite) return false;
-  hit.fraction = firstT;
-  hit.x = r.fx + firstT * r.dx;
-  hit.y = r.fy + firstT * r.dy;
-  hit.segment = firstK;
-  normalOf(r, hx0, hy0, hx1, hy1, hit.normalX, hit.normalY);
+  if (search.firstK < 0) return false;
+  hit.fraction = search.firstT;
+  hit.x = r.fx + search.firstT * r.dx;
+  hit.y = r.fy + search.firstT * r.dy;
+  hit.segment = search.firstK;
+  normalOf(r, search.hx0, search.hy0, search.hx1, search.hy1, hit.normalX, hit.normalY);
   return true;
 }
 
