@@ -20,26 +20,79 @@ const fileList = document.getElementById('file-list');
 const emptyFolder = document.getElementById('empty-folder');
 const storageStatus = document.getElementById('storage-status');
 const messages = document.getElementById('messages');
+const layout = document.getElementById('layout');
+const frame = document.getElementById('frame');
+const canvasMessage = document.getElementById('canvas-message');
 
-// ---- The canvas: 640 x 480 pixels, shown at the largest whole factor of
-// device pixels that fits.
+// ---- The canvas: 640 x 480 logical pixels, shown at the largest whole
+// factor of device pixels that fits, or scaled down where not even one fits
+// (a phone); nearest-neighbour sampling either way (page.css). The panel
+// goes beside the canvas when that costs the canvas nothing, else below it,
+// where the page scrolls down to it.
+const PANEL_WIDTH = 240;
+const PANEL_PEEK = 48;  // below the canvas, the panel's first line stays in the window
+
+// The canvas's size in device pixels within w x h CSS pixels.
+function fitInto(w, h, ratio) {
+  const factor = Math.floor(Math.min(w * ratio / 640, h * ratio / 480));
+  if (factor >= 1) return { width: 640 * factor, height: 480 * factor, factor };
+  const width = Math.max(1, Math.floor(Math.min(w * ratio, h * ratio * 4 / 3)));
+  return { width, height: Math.max(1, Math.floor(width * 3 / 4)), factor: width / 640 };
+}
+
+let fittedTo = '';
+
 function fitCanvas() {
   const ratio = window.devicePixelRatio || 1;
-  const factor = Math.max(1, Math.floor(Math.min(stage.clientWidth * ratio / 640, stage.clientHeight * ratio / 480)));
-  canvas.style.width = (640 * factor / ratio) + 'px';
-  canvas.style.height = (480 * factor / ratio) + 'px';
-  canvas.dataset.factor = String(factor);
+  const width = document.documentElement.clientWidth;
+  const height = window.innerHeight;
+  fittedTo = `${width}x${height}@${ratio}`;
+  const beside = fitInto(width - PANEL_WIDTH, height, ratio);
+  const below = fitInto(width, height - PANEL_PEEK, ratio);
+  const besideFits = width - PANEL_WIDTH >= 160 && beside.width >= below.width;
+  const size = besideFits ? beside : below;
+  layout.className = besideFits ? 'beside' : 'below';
+  const stageWidth = besideFits ? width - PANEL_WIDTH : width;
+  const stageHeight = besideFits ? height : size.height / ratio;
+  stage.style.width = besideFits ? '' : '100%';
+  stage.style.height = besideFits ? '' : stageHeight + 'px';
+  // Whole device pixels from the stage's corner, so a whole factor stays sharp.
+  frame.style.left = Math.max(0, Math.floor((stageWidth * ratio - size.width) / 2)) / ratio + 'px';
+  frame.style.top = Math.max(0, Math.floor((stageHeight * ratio - size.height) / 2)) / ratio + 'px';
+  frame.style.width = size.width / ratio + 'px';
+  frame.style.height = size.height / ratio + 'px';
+  canvas.dataset.factor = String(size.factor);
 }
 window.addEventListener('resize', fitCanvas);
+// A scroll bar that comes or goes changes the room without a resize event.
+if (typeof ResizeObserver === 'function') {
+  new ResizeObserver(() => requestAnimationFrame(() => {
+    const now = `${document.documentElement.clientWidth}x${window.innerHeight}@${window.devicePixelRatio || 1}`;
+    if (now !== fittedTo) fitCanvas();
+  })).observe(document.body);
+}
 fitCanvas();
 
-// ---- Messages of the panel: the newest first, a few kept.
-function say(text) {
+// ---- Messages: the newest first next to the upload button, a few kept, the
+// newest scrolled into view; those about files dropped on the editor also
+// over the canvas for a while.
+const CANVAS_MESSAGE_MS = 8000;
+let canvasMessageTimer = 0;
+
+function say(text, onCanvas = false) {
   const item = document.createElement('li');
   item.textContent = text;
   messages.prepend(item);
   while (messages.children.length > 6) messages.lastChild.remove();
   messages.dataset.count = String(Number(messages.dataset.count || 0) + 1);
+  if (onCanvas) {
+    canvasMessage.textContent = text;
+    canvasMessage.hidden = false;
+    clearTimeout(canvasMessageTimer);
+    canvasMessageTimer = setTimeout(() => { canvasMessage.hidden = true; }, CANVAS_MESSAGE_MS);
+  } else {
+    item.scrollIntoView({ block: 'nearest' });
+  }
 }
 
 // ---- The working folder. The editor's files live in memory (Emscripten's
@@ -619,23 +672,25 @@ function fileExists(name) {
 }
 
 // Stores the files in the folder; opens them in the editor as well when they
-// were dropped on it.
+// were dropped on it. Every file gets a message, whatever becomes of it: next
+// to the upload button, and over the canvas too for a drop on the editor.
 async function upload(files, open) {
+  const tell = (text) => say(text, open);
   for (const file of files) {
     const problem = nameProblem(file.name);
     if (problem) {
-      say(problem + ' Not stored.');
+      tell(problem + ' Not stored.');
       continue;
     }
     if (file.size > MAX_UPLOAD_BYTES) {
-      say(`${file.name} is ${formatSize(file.size)}: files up to ${formatSize(MAX_UPLOAD_BYTES)} can be uploaded. Not stored.`);
+      tell(`${file.name} is ${formatSize(file.size)}: files up to ${formatSize(MAX_UPLOAD_BYTES)} can be uploaded. Not stored.`);
       continue;
     }
     let bytes;
     try {
       bytes = new Uint8Array(await file.arrayBuffer());
     } catch (e) {
-      say(`${file.name} could not be read (a folder?). Not stored.`);
+      tell(`${file.name} could not be read (a folder?). Not stored.`);
       continue;
     }
     let verdict;
@@ -646,18 +701,22 @@ async function upload(files, open) {
       verdict = { problem: 'the editor that checks files is not running' };
     }
     if (verdict.problem) {
-      say(`${file.name} is not stored: ${verdict.problem}.`);
+      tell(`${file.name} is not stored: ${verdict.problem}.`);
       continue;
     }
-    if (fileExists(file.name) && !window.confirm(`Replace ${file.name} in the folder?`)) continue;
+    if (fileExists(file.name) && !window.confirm(`Replace ${file.name} in the folder?`)) {
+      tell(`${file.name} is not stored: the folder keeps its own ${file.name}.`);
+      continue;
+    }
     try {
       FS.writeFile(FOLDER + '/' + file.name, bytes);
     } catch (e) {
-      say(`${file.name} could not be stored: ${e.message || e}.`);
+      tell(`${file.name} could not be stored: ${e.message || e}.`);
       continue;
     }
-    say(`${file.name} stored.`);
-    if (open && Module.vexloRunning) Module.vexloDrops.push(file.name);
+    const opened = open && Module.vexloRunning;
+    tell(opened ? `${file.name} stored and opened.` : `${file.name} stored.`);
+    if (opened) Module.vexloDrops.push(file.name);
   }
   storeChanges();
   if (Module.vexloRunning) canvas.focus();
@@ -683,17 +742,187 @@ function acceptDrops(target, open) {
 acceptDrops(panel, false);
 acceptDrops(canvas, true);
 
+// ---- Typing at a prompt without a keyboard. On a touch screen the canvas
+// brings up no on-screen keyboard; while the editor reads a line, a text
+// field over the canvas does, and what is typed there goes to the prompt as
+// if typed on the canvas: characters, Backspace, and Enter to end the line.
+const lineEntry = document.getElementById('line-entry');
+const lineField = document.getElementById('line-field');
+const coarsePointer = window.matchMedia ? window.matchMedia('(pointer: coarse)') : { matches: false };
+let lastPointerType = '';
+let lineOpen = false;
+let lineSent = '';
+
+function usingTouch() {
+  return lastPointerType === 'touch' || lastPointerType === 'pen' || (lastPointerType === '' && coarsePointer.matches);
+}
+
+function startLine() {
+  lineOpen = true;
+  lineSent = '';
+  lineField.value = '';
+  if (!usingTouch()) return;
+  lineEntry.hidden = false;
+  lineField.focus();
+}
+
+function endLine() {
+  lineOpen = false;
+  if (lineEntry.hidden) return;
+  const hadFocus = document.activeElement === lineField;
+  lineEntry.hidden = true;
+  if (hadFocus && Module.vexloRunning) canvas.focus();
+}
+
+// The keys that turn what the prompt has into what the field shows: as many
+// Backspaces as characters after their common start, then the rest. The
+// editor's prompts take printable ASCII only.
+function lineKeys(from, to) {
+  let same = 0;
+  while (same < from.length && same < to.length && from[same] === to[same]) ++same;
+  const keys = [];
+  for (let i = same; i < from.length; ++i) keys.push(-2);
+  for (const c of to.slice(same)) keys.push(c.charCodeAt(0));
+  return keys;
+}
+
+lineField.addEventListener('input', () => {
+  const typable = lineField.value.replace(/[^\x20-\x7e]/g, '');
+  if (typable !== lineField.value) lineField.value = typable;
+  if (lineOpen && Module.vexloTypeLine) Module.vexloTypeLine(lineKeys(lineSent, typable));
+  lineSent = typable;
+});
+lineEntry.addEventListener('submit', (event) => {
+  event.preventDefault();
+  if (lineOpen && Module.vexloTypeLine) Module.vexloTypeLine([-3]);
+});
+// A tap on the canvas during a prompt keeps the keyboard up.
+canvas.addEventListener('pointerdown', (event) => {
+  lastPointerType = event.pointerType || 'mouse';
+  if (lineOpen && usingTouch()) {
+    lineEntry.hidden = false;
+    setTimeout(() => lineField.focus(), 0);
+  }
+});
+
+// ---- Help: a first-visit hint over the canvas, gone at the first click or
+// key and not shown again in this browser; and the key table on demand,
+// which the build copies from docs/editor.md into index.html.
+const HINT_SEEN = 'vexlo-hint-seen';
+const hint = document.getElementById('hint');
+const help = document.getElementById('help');
+
+function hintSeen() {
+  try {
+    return window.localStorage.getItem(HINT_SEEN) === '1';
+  } catch (e) {
+    return false;  // no storage: shown on every visit, still gone at a click
+  }
+}
+
+function dismissHint() {
+  if (hint.hidden) return;
+  hint.hidden = true;
+  try {
+    window.localStorage.setItem(HINT_SEEN, '1');
+  } catch (e) {
+    // Nothing kept: the hint comes again next time.
+  }
+  window.removeEventListener('pointerdown', dismissHint, true);
+  window.removeEventListener('keydown', dismissHint, true);
+}
+
+if (!hintSeen()) {
+  hint.hidden = false;
+  window.addEventListener('pointerdown', dismissHint, true);
+  window.addEventListener('keydown', dismissHint, true);
+}
+
+document.getElementById('help-button').addEventListener('click', () => {
+  dismissHint();
+  help.showModal();
+});
+document.getElementById('help-close').addEventListener('click', () => help.close());
+help.addEventListener('close', () => {
+  if (Module.vexloRunning) canvas.focus();
+});
+
 // ---- The end: Q and Y end the editor; the notice offers a new start, with
 // the folder as it was left.
-function showEnd(text) {
+const notice = document.getElementById('notice');
+const restart = document.getElementById('restart');
+
+function showNotice(text, canRestart) {
   document.getElementById('notice-text').textContent = text;
-  document.getElementById('notice').hidden = false;
+  notice.hidden = false;
+  restart.hidden = !canRestart;
   document.title = 'Vexlo';
   Module.vexloRunning = false;
-  document.getElementById('restart').focus();
+  endLine();
+  if (canRestart) restart.focus();
+}
+
+function showEnd(text) {
+  showNotice(text, true);
   storeChanges();
 }
-document.getElementById('restart').addEventListener('click', () => window.location.reload());
+restart.addEventListener('click', () => window.location.reload());
+
+// A page that cannot start says which file failed and what to check; a new
+// start would fail the same way, so none is offered.
+const SERVE_ADVICE = 'Serve the folder that holds index.html over HTTP (tools/dev web, or any web server) ' +
+                     'and open its http:// address; the page cannot start from file://.';
+let startFailed = false;
+
+function failStart(what, check) {
+  if (startFailed) return;
+  startFailed = true;
+  showNotice(`Vexlo could not start: ${what}\n${check}`, false);
+  notice.dataset.failed = 'start';
+}
+
+// What a fetch of a file of the page answered, for the notice.
+async function fetchProblem(name) {
+  try {
+    const response = await fetch(name, { method: 'HEAD', cache: 'no-store' });
+    return response.ok ? '' : `the server answered ${response.status} ${response.statusText}`.trim();
+  } catch (e) {
+    return 'the server did not answer';
+  }
+}
+
+// Fetches and compiles vexlo.wasm, so that a failure names the file and the
+// likely cause: missing (404), not WebAssembly, or served with a type other
+// than application/wasm (compiled all the same, from its bytes).
+async function loadWasm(imports) {
+  let response;
+  try {
+    response = await fetch('vexlo.wasm', { credentials: 'same-origin' });
+  } catch (e) {
+    throw { what: 'vexlo.wasm could not be fetched (the server did not answer).', check: SERVE_ADVICE };
+  }
+  if (!response.ok) {
+    throw { what: `vexlo.wasm could not be fetched: the server answered ${response.status} ${response.statusText}.`.replace(' .', '.'),
+            check: 'Check that vexlo.wasm lies beside index.html in the folder served. ' + SERVE_ADVICE };
+  }
+  const type = (response.headers.get('Content-Type') || '').split(';')[0].trim();
+  if (type === 'application/wasm' && typeof WebAssembly.instantiateStreaming === 'function') {
+    try {
+      return await WebAssembly.instantiateStreaming(response.clone(), imports);
+    } catch (e) {
+      // Read the bytes below, for the same verdict either way.
+    }
+  }
+  const bytes = await response.arrayBuffer();
+  try {
+    return await WebAssembly.instantiate(bytes, imports);
+  } catch (e) {
+    const typeNote = type === 'application/wasm' ? '' :
+      ` The server sent it as ${type || 'no type'}; it should send .wasm files as application/wasm.`;
+    throw { what: `vexlo.wasm is not WebAssembly this browser can run (${e.message}).${typeNote}`,
+            check: 'Check that the folder served holds the vexlo.wasm built with this vexlo.js, whole.' };
+  }
+}
 
 // ---- The editor.
 const iconSheets = new Map();
@@ -706,8 +935,14 @@ var Module = {
   print: (text) => console.log(text),
   printErr(text) {
     console.error(text);
-    // A failed start-up ends the editor with its report, as on the desktop.
-    if (text.startsWith('Aborting due to runtime error')) showEnd(text);
+    // A failed start-up ends the editor with its report, as on the desktop;
+    // starting again would meet the same report.
+    if (text.startsWith('Aborting due to runtime error')) showNotice(text, false);
+  },
+  instantiateWasm(imports, receive) {
+    loadWasm(imports).then((result) => receive(result.instance, result.module),
+                           (problem) => failStart(problem.what || String(problem), problem.check || SERVE_ADVICE));
+    return {};
   },
   onRuntimeInitialized() {
     Module.vexloRunning = true;
@@ -723,6 +958,13 @@ var Module = {
     within(refreshFolder(), STORAGE_WAIT_MS).catch(() => {}).then(done);
     return true;
   },
+  // A prompt reads a line, and has read it.
+  onVexloLineStart() {
+    startLine();
+  },
+  onVexloLineEnd() {
+    endLine();
+  },
   // Frames shown so far, and when the first one was: for the tests and the
   // start-up figure.
   onVexloFrame() {
@@ -733,6 +975,7 @@ var Module = {
     showEnd('Vexlo has ended.');
   },
   onAbort(what) {
+    if (startFailed) return;
     showEnd(`Vexlo stopped: ${what}`);
   },
 };
@@ -756,13 +999,28 @@ window.addEventListener('beforeunload', (event) => {
 });
 
 // The icon sheets and the editor load side by side; the editor starts once
-// the sheets are in its folder (mountFolder).
-const sheetsLoaded = Promise.all(ICON_SHEETS.map((name) => fetch(name).then((response) => {
-  if (!response.ok) throw new Error(`${name}: ${response.status}`);
-  return response.arrayBuffer();
-}).then((buffer) => iconSheets.set(name, new Uint8Array(buffer)))));
-sheetsLoaded.catch((error) => showEnd(`The icon sheets could not be loaded (${error.message}).`));
-const script = document.createElement('script');
-script.src = 'vexlo.js';
-script.onerror = () => showEnd('Vexlo could not be loaded.');
-document.body.append(script);
+// the sheets are in its folder (mountFolder). Opened from file://, the page
+// can fetch neither: it says so at once.
+const sheetsLoaded = location.protocol === 'file:'
+  ? new Promise(() => {})
+  : Promise.all(ICON_SHEETS.map((name) => fetch(name).then((response) => {
+    if (!response.ok) throw new Error(`${name} could not be fetched: the server answered ${response.status} ${response.statusText}.`.replace(' .', '.'));
+    return response.arrayBuffer();
+  }, () => {
+    throw new Error(`${name} could not be fetched (the server did not answer).`);
+  }).then((buffer) => iconSheets.set(name, new Uint8Array(buffer)))));
+if (location.protocol === 'file:') {
+  failStart('the page was opened from a file (file://), where the browser lets it fetch neither vexlo.wasm nor its icon sheets.',
+            SERVE_ADVICE);
+} else {
+  sheetsLoaded.catch((error) => failStart(error.message,
+    'Check that qzicons1.bmp and qzicons2.bmp lie beside index.html in the folder served. ' + SERVE_ADVICE));
+  const script = document.createElement('script');
+  script.src = 'vexlo.js';
+  script.onerror = async () => {
+    const problem = await fetchProblem('vexlo.js');
+    failStart(`vexlo.js could not be loaded${problem ? ': ' + problem : ''}.`,
+              'Check that vexlo.js lies beside index.html in the folder served. ' + SERVE_ADVICE);
+  };
+  document.body.append(script);
+}

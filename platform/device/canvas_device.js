@@ -40,6 +40,7 @@ mergeInto(LibraryManager.library, {
     lateKeys: [],   // codes released before the editor polled them
     buttons: 0,     // button bits down now
     lateButtons: 0, // button bits released before the editor polled them
+    leftLate: false,  // the pointer left while a released button waits to be seen
     buttonPoll: [0, 0, 0],
     inside: false,
     x: -1,
@@ -96,6 +97,10 @@ mergeInto(LibraryManager.library, {
       VexloCanvas.lateKeys = [];
       VexloCanvas.buttons = 0;
       VexloCanvas.lateButtons = 0;
+      if (VexloCanvas.leftLate) {
+        VexloCanvas.leftLate = false;
+        VexloCanvas.inside = false;
+      }
       VexloCanvas.writePointer();
     },
     // The editor waits: the held-back releases it has read may go.
@@ -112,6 +117,10 @@ mergeInto(LibraryManager.library, {
       for (const bit of [1, 2]) if ((C.lateButtons & bit) && C.buttonPoll[bit] !== now) seen |= bit;
       if (seen) {
         C.lateButtons &= ~seen;
+        if (C.leftLate && !C.lateButtons) {
+          C.leftLate = false;
+          C.inside = false;
+        }
         C.writePointer();
       }
     },
@@ -120,10 +129,21 @@ mergeInto(LibraryManager.library, {
       VexloCanvas.wake = null;
       if (wake) wake();
     },
+    // The logical pixel shown at the event's place. The canvas may be shown
+    // larger (whole factors) or smaller (scaled down) than 640 x 480, each
+    // device pixel showing the logical pixel under its centre (nearest
+    // neighbour): the pointer's device pixel is found first, then the pixel
+    // its centre shows, so a click lands on what is seen there at every size
+    // and device pixel ratio.
+    logicalPixel: function(offset, size, logicalSize) {
+      const ratio = window.devicePixelRatio || 1;
+      const devicePixel = Math.floor(offset * ratio + 1e-6);
+      return Math.floor((devicePixel + 0.5) * logicalSize / (size * ratio));
+    },
     placePointer: function(event) {
       const rect = VexloCanvas.canvas.getBoundingClientRect();
-      const x = Math.floor((event.clientX - rect.left) * 640 / rect.width);
-      const y = Math.floor((event.clientY - rect.top) * 480 / rect.height);
+      const x = VexloCanvas.logicalPixel(event.clientX - rect.left, rect.width, 640);
+      const y = VexloCanvas.logicalPixel(event.clientY - rect.top, rect.height, 480);
       VexloCanvas.inside = x >= 0 && x < 640 && y >= 0 && y < 480;
       VexloCanvas.x = x;
       VexloCanvas.y = y;
@@ -161,6 +181,7 @@ mergeInto(LibraryManager.library, {
       });
       C.listen(canvas, 'pointerdown', (event) => {
         canvas.focus();
+        C.leftLate = false;
         C.placePointer(event);
         const bit = event.button === 0 ? 1 : event.button === 2 ? 2 : 0;
         if (bit) {
@@ -181,9 +202,15 @@ mergeInto(LibraryManager.library, {
         C.writePointer();
         C.wakeUp();
       });
+      // A finger lifted leaves the canvas at once: a tap shorter than a
+      // frame keeps its place until the editor has seen its click.
       C.listen(canvas, 'pointerleave', () => {
-        C.inside = false;
         C.buttons = 0;
+        if (C.lateButtons) {
+          C.leftLate = true;
+        } else {
+          C.inside = false;
+        }
         C.writePointer();
       });
     },
@@ -260,10 +287,20 @@ mergeInto(LibraryManager.library, {
     });
   },
 
+  // A prompt starts reading a line. The page may show a text field for it
+  // (a touch screen has no keys on the canvas): Module.vexloTypeLine(keys)
+  // queues keys as the canvas's own would be, character codes, -2 for
+  // Backspace and -3 for the Enter that ends the line.
   vexlo_canvas_start_line__deps: ['$VexloCanvas'],
   vexlo_canvas_start_line: function() {
     VexloCanvas.line = [];
     VexloCanvas.lineEnd = 0;
+    Module['vexloTypeLine'] = function(keys) {
+      if (VexloCanvas.line === null) return;
+      for (const key of keys) VexloCanvas.line.push(key);
+      VexloCanvas.wakeUp();
+    };
+    if (Module['onVexloLineStart']) Module['onVexloLineStart']();
   },
 
   // The next key of the line: a character code, -2 Backspace, -3 Enter (which
@@ -292,7 +329,10 @@ mergeInto(LibraryManager.library, {
       if (C.lineEnd === 1) return -1;
     }
     const key = line.shift();
-    if (key === -3) VexloCanvas.line = null;
+    if (key === -3) {
+      VexloCanvas.line = null;
+      if (Module['onVexloLineEnd']) Module['onVexloLineEnd']();
+    }
     return key;
   },
 

@@ -1,5 +1,5 @@
 // The page's figures, measured in Debian's headless Chromium against the
-// built page (build/web/web):
+// built page (build/web/site):
 //   - the first frame: milliseconds from the start of loading the page to the
 //     editor's first frame on the canvas, median of 7 fresh loads;
 //   - a frame's own work in the page with the 10,000-vertex wavy ring of the
@@ -16,7 +16,7 @@ const zlib = require('zlib');
 const { launchChromium } = require('../tests/driver.js');
 const { serve } = require('../serve.js');
 
-const dir = process.argv[2] || path.join(__dirname, '..', '..', 'build', 'web', 'web');
+const dir = process.argv[2] || path.join(__dirname, '..', '..', 'build', 'web', 'site');
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 // The ring of bench/editor_frame_bench.cpp as a shape file.

@@ -2,7 +2,7 @@
 // serves the built page, opens it, maps the editor's 640 x 480 pixels to the
 // page, reads the canvas back and waits for what the editor shows.
 //
-// The built page comes from VEXLO_WEB_DIR (default: build/web/web under the
+// The built page comes from VEXLO_WEB_DIR (default: build/web/site under the
 // repository); the browser from VEXLO_CHROMIUM (default /usr/bin/chromium).
 'use strict';
 const path = require('path');
@@ -10,7 +10,7 @@ const { chromium } = require('playwright-core');
 const { serve } = require('../serve.js');
 
 const root = path.resolve(__dirname, '..', '..');
-const webDir = process.env.VEXLO_WEB_DIR || path.join(root, 'build', 'web', 'web');
+const webDir = process.env.VEXLO_WEB_DIR || path.join(root, 'build', 'web', 'site');
 const chromiumPath = process.env.VEXLO_CHROMIUM || '/usr/bin/chromium';
 // Generous bounds for a loaded machine: every wait ends as soon as what it
 // waits for is there.
@@ -40,8 +40,9 @@ async function startBrowser() {
   return {
     browser,
     url,
-    async newPage(viewport = { width: 1000, height: 600 }) {
-      const context = await browser.newContext({ viewport, acceptDownloads: true });
+    // options: deviceScaleFactor, hasTouch, isMobile, as Playwright takes them.
+    async newPage(viewport = { width: 1000, height: 600 }, options = {}) {
+      const context = await browser.newContext({ viewport, acceptDownloads: true, ...options });
       return watched(await context.newPage());
     },
     // Another tab beside page: the same browser profile, so the same

@@ -294,3 +294,49 @@ test('a name typed at a prompt cannot leave the folder: the save fails and says 
     await browser.close();
   }
 });
+
+test('every upload says what became of it, next to the upload button and in view; a drop on the editor also over it',
+     async () => {
+  const browser = await d.startBrowser();
+  try {
+    // The panel below the canvas, the page taller than the window.
+    const page = await browser.newPage({ width: 800, height: 600 });
+    await d.openEditor(page, browser.url);
+    assert.strictEqual(await page.getAttribute('#layout', 'class'), 'below');
+    const inView = async (selector) => {
+      const box = await page.locator(selector).boundingBox();
+      return box !== null && box.y >= 0 && box.y + box.height <= 600;
+    };
+
+    await page.locator('#upload-label').scrollIntoViewIfNeeded();
+    assert.match((await upload(page, [['square.txt', square]]))[0], /^square\.txt stored\.$/);
+
+    // Declining "Replace square.txt in the folder?" keeps the old file, and says so.
+    const questions = [];
+    page.on('dialog', (dialog) => {
+      questions.push(dialog.message());
+      dialog.dismiss();
+    });
+    const declined = (await upload(page, [['square.txt', Buffer.from('1\r\n2\r\n3\r\n 0\r\n')]]))[0];
+    assert.deepStrictEqual(questions, ['Replace square.txt in the folder?']);
+    assert.match(declined, /^square\.txt is not stored: the folder keeps its own square\.txt\.$/);
+    assert.deepStrictEqual(Buffer.from(await page.evaluate(() => Array.from(FS.readFile('/vexlo/square.txt')))), square);
+    assert.ok(await inView('#messages li:first-child'), 'the newest message is in view');
+
+    // The messages follow the upload button that caused them.
+    const button = await page.locator('#upload-label').boundingBox();
+    const list = await page.locator('#messages').boundingBox();
+    assert.ok(list.y >= button.y + button.height && list.y - (button.y + button.height) < 60,
+              'the messages stand right below the upload button');
+
+    // A refused drop on the canvas is told over the canvas as well.
+    await page.evaluate(() => window.scrollTo(0, 0));
+    await dropOn(page, '#screen', 'notes.txt', Buffer.from('hello\r\n'));
+    await page.locator('#canvas-message').waitFor({ state: 'visible', timeout: d.BOUND_MS });
+    assert.match(await page.textContent('#canvas-message'), /^notes\.txt is not stored: /);
+    assert.ok(await inView('#canvas-message'));
+    assert.deepStrictEqual(page.problems, []);
+  } finally {
+    await browser.close();
+  }
+});
