@@ -100,6 +100,11 @@ for (const c of cases) {
       if (c.panel === 'beside') assert.ok(panel.x >= box.x + box.width - 0.01, 'the panel is not beside the canvas');
       if (c.panel === 'below') assert.ok(panel.y >= box.y + box.height - 0.01, 'the panel is not below the canvas');
 
+      // The first-visit hint lies over the canvas, whole.
+      const hint = await page.locator('#hint').boundingBox();
+      assert.ok(hint.x >= box.x && hint.y >= box.y && hint.x + hint.width <= box.x + box.width + 0.01 &&
+                hint.y + hint.height <= box.y + box.height + 0.01, `the hint at ${JSON.stringify(hint)} leaves the canvas`);
+
       // Each click or tap adds a vertex at the pixel shown under it.
       for (const target of targets) {
         const { point, pixel } = await pointShowing(page, c.ratio, target);
