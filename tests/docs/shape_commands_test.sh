@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Runs every vexlo-shape command line of the README and docs/*.md on the
 # example shapes: each line of a ```sh block that calls vexlo-shape, and each
-# `vexlo-shape ...` span of the text that is a whole command (no "…"), in
+# `vexlo-shape ...` span of the text that is a whole command (arguments and
+# no "…", [optional] parts or placeholders in capitals), in
 # page order, in one folder holding examples/shapes/*.poly and the other
 # inputs the pages name, made from those shapes: a triangle (tri.poly), a
 # shape file with commas (messy.poly), a copy of the star (drawing.poly), an
 # SVG and a .svgz of the star, a PNG of the ship, a BMP sprite sheet (the
-# editor's icon sheet) and a text file. Each must end with status 0.
+# editor's icon sheet) and a text file; a path into the repository (such as
+# a test's picture) is copied into the folder at the same place. Each must
+# end with status 0.
 #
 # Usage: shape_commands_test.sh <vexlo-shape> <source dir> <folder of the icon sheets>
 set -euo pipefail
@@ -57,7 +60,9 @@ awk -v root="$source/" '
     while (match(rest, /`[^`]*`/)) {
       span = substr(rest, RSTART + 1, RLENGTH - 2)
       rest = substr(rest, RSTART + RLENGTH)
-      if (span ~ /^(\.\/)?vexlo-shape [a-z]/ && span !~ /…|\.\.\./) emit(span)
+      # A whole command: a subcommand and its arguments, no "…", no
+      # [optional] parts, no placeholder in capitals (IN, OUT, FILE).
+      if (span ~ /^(\.\/)?vexlo-shape [a-z]+ [^ ]/ && span !~ /…|\.\.\.|\[|(^| )[A-Z][A-Z]+( |$)/) emit(span)
     }
   }
 ' "${pages[@]}" >"$work/commands"
@@ -67,7 +72,15 @@ failed=0
 while IFS=$'\t' read -r where command; do
   # A path before the program's name (build/…/bin/, ./) is where a reader's
   # build put it; here it is on PATH.
-  command=$(sed -E 's#^[^[:space:]]*/vexlo-shape#vexlo-shape#' <<<"$command")
+  command=$(sed -E 's#(^|&& |; )[^[:space:]]*/vexlo-shape#\1vexlo-shape#g' <<<"$command")
+  # Paths into the repository (a test's picture, docs/…) as from its root:
+  # inputs copied into the folder at the same place, outputs' folders made.
+  read -ra words <<<"$command"
+  for word in "${words[@]}"; do
+    [[ $word == */* && $word != -* && $word != /* && $word != *..* ]] || continue
+    mkdir -p "$run/$(dirname "$word")"
+    if [ -f "$source/$word" ]; then cp "$source/$word" "$run/$word"; fi
+  done
   if (cd "$run" && timeout 120 bash -c "$command") >"$work/out" 2>&1 </dev/null; then
     echo "ok   $where: $command"
     passed=$((passed + 1))
