@@ -4,6 +4,7 @@
 #include "device/scancodes.h"
 #include "dialogues.h"
 #include "file_open.h"
+#include "icons.h"
 #include "messages.h"
 #include "mouse_editing.h"
 #include "panel.h"
@@ -17,10 +18,10 @@ namespace scan = device::scan;
 enum class Latch { none, editing, toggle };
 
 // A command's trigger: its key is held, or its icon is clicked with the left
-// button alone. Icon 0 means the command has no icon.
-bool triggered(const EditorState& state, int key, int icon) {
+// button alone. Icon::none means the command has no icon.
+bool triggered(const EditorState& state, int key, Icon icon) {
   if (device::keyHeld(key)) return true;
-  return icon != 0 && state.mouseButtons == 1 && state.hoveredIcon == icon;
+  return icon != Icon::none && state.mouseButtons == 1 && state.hoveredIcon == iconNumber(icon);
 }
 
 bool latchArmed(const EditorState& state, Latch latch) {
@@ -32,7 +33,7 @@ bool latchArmed(const EditorState& state, Latch latch) {
   return true;
 }
 
-bool acts(const EditorState& state, int key, int icon, Latch latch) {
+bool acts(const EditorState& state, int key, Icon icon, Latch latch) {
   return triggered(state, key, icon) && latchArmed(state, latch);
 }
 
@@ -72,7 +73,7 @@ void shiftCentreStart(EditorState& state) {
 
 void hideInterface(EditorState& state) {
   state.editLatch = 0;
-  state.hoveredIcon = kIconBlocked;  // the same click must not add a vertex
+  state.hoveredIcon = iconNumber(Icon::blocked);  // the same click must not add a vertex
   state.interfaceHidden = 1 - state.interfaceHidden;
 }
 
@@ -139,63 +140,63 @@ void removeVertex(EditorState& state) {
 }
 
 FrameOutcome runCommands(EditorState& s) {
-  if (acts(s, scan::kPageUp, 7, Latch::toggle)) vertexUp(s);
-  if (acts(s, scan::kPageDown, 8, Latch::toggle)) vertexDown(s);
-  if (acts(s, scan::k1, 0, Latch::toggle)) {
+  if (acts(s, scan::kPageUp, Icon::vertexUp, Latch::toggle)) vertexUp(s);
+  if (acts(s, scan::kPageDown, Icon::vertexDown, Latch::toggle)) vertexDown(s);
+  if (acts(s, scan::k1, Icon::none, Latch::toggle)) {
     s.toggleLatch = 0;
     gridFactorUp(s);
   }
-  if (acts(s, scan::k2, 0, Latch::toggle)) {
+  if (acts(s, scan::k2, Icon::none, Latch::toggle)) {
     s.toggleLatch = 0;
     gridFactorDown(s);
   }
-  if (acts(s, scan::kE, 12, Latch::editing)) closePolyline(s);
-  if (acts(s, scan::kM, 13, Latch::editing)) mirrorPolyline(s);
-  if (acts(s, scan::kV, 1, Latch::editing)) removeVertex(s);
-  if (acts(s, scan::kI, 2, Latch::editing)) insertModeStart(s);
+  if (acts(s, scan::kE, Icon::closePolyline, Latch::editing)) closePolyline(s);
+  if (acts(s, scan::kM, Icon::mirrorPolyline, Latch::editing)) mirrorPolyline(s);
+  if (acts(s, scan::kV, Icon::removeVertex, Latch::editing)) removeVertex(s);
+  if (acts(s, scan::kI, Icon::insertVertex, Latch::editing)) insertModeStart(s);
   insertClick(s);
-  if (acts(s, scan::kF, 22, Latch::editing)) shiftCentreStart(s);
+  if (acts(s, scan::kF, Icon::shiftCentre, Latch::editing)) shiftCentreStart(s);
   shiftCentreClick(s);
-  if (acts(s, scan::kO, 9, Latch::editing)) {
+  if (acts(s, scan::kO, Icon::gridSnap, Latch::editing)) {
     s.editLatch = 0;
     toggleGridSnap(s);
   }
-  if (acts(s, scan::kX, 10, Latch::editing)) {
+  if (acts(s, scan::kX, Icon::snapToVertex, Latch::editing)) {
     s.editLatch = 0;
     toggleSnapToVertex(s);
   }
-  if (acts(s, scan::kT, 11, Latch::toggle)) {
+  if (acts(s, scan::kT, Icon::showVertices, Latch::toggle)) {
     s.toggleLatch = 0;
     s.showVertices = 1 - s.showVertices;
   }
-  if (acts(s, scan::kN, 23, Latch::editing)) newPolyline(s);
+  if (acts(s, scan::kN, Icon::newPolyline, Latch::editing)) newPolyline(s);
   // The window's close button asks the quit question too, whatever the latch.
   if (device::takeCloseRequest()) s.closeRequested = 1;
-  if (acts(s, scan::kQ, 27, Latch::editing) || s.closeRequested == 1) {
+  if (acts(s, scan::kQ, Icon::quit, Latch::editing) || s.closeRequested == 1) {
     if (quitConfirmed(s)) return FrameOutcome::quit;
   }
-  if (acts(s, scan::k0, 4, Latch::none)) zeroRotation(s);
-  if (acts(s, scan::kC, 3, Latch::none)) kestrum::CENTERVERTICES(s.workingPolygon);
-  if (acts(s, scan::kZ, 5, Latch::none)) noZoom(s);
-  if (acts(s, scan::kH, 6, Latch::none)) homeCamera(s);
-  if (acts(s, scan::kF9, 20, Latch::editing)) hideInterface(s);
-  if (acts(s, scan::kTab, 0, Latch::toggle)) {
+  if (acts(s, scan::k0, Icon::zeroRotation, Latch::none)) zeroRotation(s);
+  if (acts(s, scan::kC, Icon::centrePolyline, Latch::none)) kestrum::CENTERVERTICES(s.workingPolygon);
+  if (acts(s, scan::kZ, Icon::noZoom, Latch::none)) noZoom(s);
+  if (acts(s, scan::kH, Icon::homeCamera, Latch::none)) homeCamera(s);
+  if (acts(s, scan::kF9, Icon::hideInterface, Latch::editing)) hideInterface(s);
+  if (acts(s, scan::kTab, Icon::none, Latch::toggle)) {
     s.toggleLatch = 0;
     s.backgroundMode = s.backgroundMode == 1 ? 2 : 1;
   }
-  if (acts(s, scan::kF8, 17, Latch::toggle)) {
+  if (acts(s, scan::kF8, Icon::bitmapOnOff, Latch::toggle)) {
     s.toggleLatch = 0;
     s.spriteVisible = 1 - s.spriteVisible;
   }
-  if (acts(s, scan::kF7, 16, Latch::none)) loadBitmapCommand(s);
-  if (acts(s, scan::kF6, 15, Latch::none) && s.comparePolygon.vertexCount >= 1) {
+  if (acts(s, scan::kF7, Icon::loadBitmap, Latch::none)) loadBitmapCommand(s);
+  if (acts(s, scan::kF6, Icon::unloadCompare, Latch::none) && s.comparePolygon.vertexCount >= 1) {
     kestrum::CLEARVERTICES(s.comparePolygon);
   }
-  if (acts(s, scan::kF5, 14, Latch::none)) loadCompareCommand(s);
-  if (acts(s, scan::kF3, 24, Latch::none)) loadPolylineCommand(s);
-  if (acts(s, scan::kF2, 26, Latch::none)) saveAsCommand(s);
-  if (acts(s, scan::kF1, 25, Latch::none)) saveCommand(s);
-  if (acts(s, scan::kL, 21, Latch::none)) scaleCommand(s);
+  if (acts(s, scan::kF5, Icon::loadCompare, Latch::none)) loadCompareCommand(s);
+  if (acts(s, scan::kF3, Icon::loadPolyline, Latch::none)) loadPolylineCommand(s);
+  if (acts(s, scan::kF2, Icon::saveAs, Latch::none)) saveAsCommand(s);
+  if (acts(s, scan::kF1, Icon::save, Latch::none)) saveCommand(s);
+  if (acts(s, scan::kL, Icon::scalePolyline, Latch::none)) scaleCommand(s);
   // Files dropped on the window load as F3 or F7 would load them.
   openDroppedFiles(s);
   return FrameOutcome::running;

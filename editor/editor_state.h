@@ -63,7 +63,7 @@ struct EditorState {
   uint32_t textColour = 0xFFC8C8C8;     // set every frame from backgroundMode
   uint32_t cursorColour = 0xFFFFFFFF;   // set every frame from backgroundMode
   int32_t showVertices = 1;             // vertex markers are drawn
-  int32_t hoveredIcon = 0;              // 0 none, 1..27 an icon, 28 blocked until release
+  int32_t hoveredIcon = 0;              // an Icon number (icons.h): 0 none, 28 blocked
   std::string tooltip;
   std::string messageText;
   double messageFrames = 0.0;           // frames left to show messageText

@@ -34,14 +34,14 @@ void presentFrame() {
 }  // namespace
 
 FrameOutcome runFrame(EditorState& state) {
-  // Input and view.
+  // 1. Input and view.
   readPointer(state);
   applyPanKeys(state);
   applyAlphaKeys(state);
   placeShapes(state);
   applyTurnAndZoomKeys(state);
 
-  // Composition: the panel first, the scene over it.
+  // 2. Composition: the panel first, the scene over it.
   device::lockScreen();
   raster::clearScreen();
   drawPanel(state);
@@ -51,19 +51,22 @@ FrameOutcome runFrame(EditorState& state) {
   computeGridSnap(state);
   drawScene(state);
 
-  // Editing.
+  // 3. Editing.
   scanVertexSnap(state);
   addDragAndMove(state);
 
-  // Commands, with their questions, prompts and the mode clicks.
+  // 4. Commands, with their questions, prompts and the mode clicks; then undo
+  // and redo.
   if (runCommands(state) == FrameOutcome::quit) return FrameOutcome::quit;
   runUndoRedo(state);
 
-  // End of the gesture: latches re-armed, a finished edit recorded.
+  // 5. End of the gesture: the hovered icon released, latches re-armed, a
+  // finished edit recorded.
   releaseHoveredIcon(state);
   rearmLatches(state);
   recordHistory(state);
 
+  // 6. Presentation.
   drawSnapMarker(state);
   drawCrossHair(state);
   showTitle(state);

@@ -5,6 +5,7 @@
 
 #include "device/device.h"
 #include "device/scancodes.h"
+#include "icons.h"
 #include "messages.h"
 
 namespace vexlo {
@@ -13,8 +14,6 @@ namespace {
 namespace scan = device::scan;
 
 constexpr int32_t kCapacity = kHistorySlots - 1;  // slot 0 is never used
-constexpr int kUndoIcon = 18;
-constexpr int kRedoIcon = 19;
 
 // Hands a snapshot to another slot without copying its vertices: the array
 // changes owner, the source slot is left empty. The slots hold the same
@@ -36,7 +35,9 @@ void lowerSelection(EditorState& state) {
   if (state.selectedVertex > last) state.selectedVertex = last;
 }
 
-bool clicked(const EditorState& state, int icon) { return state.mouseButtons == 1 && state.hoveredIcon == icon; }
+bool clicked(const EditorState& state, Icon icon) {
+  return state.mouseButtons == 1 && state.hoveredIcon == iconNumber(icon);
+}
 
 }  // namespace
 
@@ -83,7 +84,7 @@ bool showSnapshot(EditorState& state, int32_t from, int32_t to) {
 
 void runUndoRedo(EditorState& state) {
   const bool alt = device::keyHeld(scan::kAlt);
-  const bool undo = (alt && device::keyHeld(scan::kU)) || clicked(state, kUndoIcon);
+  const bool undo = (alt && device::keyHeld(scan::kU)) || clicked(state, Icon::undo);
   if (undo && state.toggleLatch == 1 && state.historyCount > 0) {
     state.toggleLatch = 0;
     const int32_t from = state.historyCursor;
@@ -96,7 +97,7 @@ void runUndoRedo(EditorState& state) {
       reportOutOfMemory(state);
     }
   }
-  const bool redo = (alt && device::keyHeld(scan::kR)) || clicked(state, kRedoIcon);
+  const bool redo = (alt && device::keyHeld(scan::kR)) || clicked(state, Icon::redo);
   if (redo && state.toggleLatch == 1) {
     state.toggleLatch = 0;
     if (state.historyCursor > 1) {

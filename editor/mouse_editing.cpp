@@ -4,6 +4,7 @@
 
 #include "device/device.h"
 #include "device/scancodes.h"
+#include "icons.h"
 #include "messages.h"
 #include "raster/draw.h"
 
@@ -13,9 +14,6 @@ namespace {
 constexpr double kAlphaStep = 0.28;
 constexpr int kLeftButton = 1;
 constexpr int kRightButton = 2;
-// A hover value past every icon: adding and dragging wait until the button
-// is released (the panel's hover test sets it afresh after that).
-constexpr int kNoEditingIcon = 28;
 
 struct LocalPoint {
   double x;
@@ -74,7 +72,7 @@ void pickColour(EditorState& state) {
 void updatePenUpNext(EditorState& state) { state.penUpNext = state.selectedColour == 0 ? 1 : 0; }
 
 void addDragAndMove(EditorState& state) {
-  if (state.insertMode != 0 || state.shiftCentreMode != 0 || state.hoveredIcon >= 23) return;
+  if (state.insertMode != 0 || state.shiftCentreMode != 0 || keepsEditingOff(state.hoveredIcon)) return;
   if (state.interfaceHidden != 1 && state.mouseY >= 426) return;
   const double px = state.gridSnap == 1 ? state.snapX : state.pickX;
   const double py = state.gridSnap == 1 ? state.snapY : state.pickY;
@@ -91,7 +89,7 @@ void addDragAndMove(EditorState& state) {
         // No memory for the new vertex: nothing changes, and holding the
         // button must not drag the selected vertex instead.
         reportOutOfMemory(state);
-        state.hoveredIcon = kNoEditingIcon;
+        state.hoveredIcon = iconNumber(Icon::blocked);
         return;
       }
       state.selectedVertex = shape.vertexCount - 1;
@@ -129,7 +127,7 @@ void shiftCentreClick(EditorState& state) {
     shape.vertices[i].x -= d.x;
     shape.vertices[i].y -= d.y;
   }
-  state.hoveredIcon = kNoEditingIcon;
+  state.hoveredIcon = iconNumber(Icon::blocked);
 }
 
 }  // namespace vexlo

@@ -88,34 +88,34 @@ void drawPanel(EditorState& state) {
 }
 
 std::string tooltipText(const EditorState& state, int icon) {
-  switch (icon) {
-    case 1: return "Remo(V)e vertex";
-    case 2: return "(I)nsert new vertex";
-    case 3: return "(C)enter polyline";
-    case 4: return "(0) rotate";
-    case 5: return "No (Z)oom";
-    case 6: return "(H)ome camera";
-    case 7: return "Vertex up (PGUP)";
-    case 8: return "Vertex down (PGDOWN)";
-    case 9: return state.gridSnap == 1 ? "Turn off (O)n snap" : "Turn on (O)n snap";
-    case 10: return state.snapToVertex == 1 ? "Turn off snap to verte(X)" : "Turn on snap to verte(X)";
-    case 11: return state.showVertices == 1 ? "(T)urn off vertices" : "(T)urn on vertices";
-    case 12: return "Clos(E) polyline";
-    case 13: return "(M)irror polyline";
-    case 14: return "Load compare polygon (F5)";
-    case 15: return "Unload compare polygon (F6)";
-    case 16: return "Load bitmap sprite (F7)";
-    case 17: return "On/off bitmap sprite (F8)";
-    case 18: return "Undo (ALT + U)";
-    case 19: return "Redo (ALT + R)";
-    case 20: return "Hide interface (F9)";
-    case 21: return "Sca(L)e polyline";
-    case 22: return "Shi(F)t center";
-    case 23: return "(N)ew polyline";
-    case 24: return "Load polyline (F3)";
-    case 25: return "Save polyline (F1)";
-    case 26: return "Save as polyline (F2)";
-    case 27: return "(Q)uit";
+  switch (static_cast<Icon>(icon)) {
+    case Icon::removeVertex: return "Remo(V)e vertex";
+    case Icon::insertVertex: return "(I)nsert new vertex";
+    case Icon::centrePolyline: return "(C)enter polyline";
+    case Icon::zeroRotation: return "(0) rotate";
+    case Icon::noZoom: return "No (Z)oom";
+    case Icon::homeCamera: return "(H)ome camera";
+    case Icon::vertexUp: return "Vertex up (PGUP)";
+    case Icon::vertexDown: return "Vertex down (PGDOWN)";
+    case Icon::gridSnap: return state.gridSnap == 1 ? "Turn off (O)n snap" : "Turn on (O)n snap";
+    case Icon::snapToVertex: return state.snapToVertex == 1 ? "Turn off snap to verte(X)" : "Turn on snap to verte(X)";
+    case Icon::showVertices: return state.showVertices == 1 ? "(T)urn off vertices" : "(T)urn on vertices";
+    case Icon::closePolyline: return "Clos(E) polyline";
+    case Icon::mirrorPolyline: return "(M)irror polyline";
+    case Icon::loadCompare: return "Load compare polygon (F5)";
+    case Icon::unloadCompare: return "Unload compare polygon (F6)";
+    case Icon::loadBitmap: return "Load bitmap sprite (F7)";
+    case Icon::bitmapOnOff: return "On/off bitmap sprite (F8)";
+    case Icon::undo: return "Undo (ALT + U)";
+    case Icon::redo: return "Redo (ALT + R)";
+    case Icon::hideInterface: return "Hide interface (F9)";
+    case Icon::scalePolyline: return "Sca(L)e polyline";
+    case Icon::shiftCentre: return "Shi(F)t center";
+    case Icon::newPolyline: return "(N)ew polyline";
+    case Icon::loadPolyline: return "Load polyline (F3)";
+    case Icon::save: return "Save polyline (F1)";
+    case Icon::saveAs: return "Save as polyline (F2)";
+    case Icon::quit: return "(Q)uit";
     default: return "";
   }
 }
@@ -135,7 +135,7 @@ void hoverIcons(EditorState& state) {
         }
       }
     }
-    if (state.hoveredIcon >= 1 && state.hoveredIcon <= 22) state.tooltip = tooltipText(state, state.hoveredIcon);
+    if (onFirstSheet(state.hoveredIcon)) state.tooltip = tooltipText(state, state.hoveredIcon);
   }
   if (609 < mx && mx < 641 && 342 < my && my < 479) {
     state.tooltip.clear();
@@ -145,7 +145,7 @@ void hoverIcons(EditorState& state) {
         state.hoveredIcon = r + 23;
       }
     }
-    if (state.hoveredIcon >= 23 && state.hoveredIcon <= 27) state.tooltip = tooltipText(state, state.hoveredIcon);
+    if (onSecondSheet(state.hoveredIcon)) state.tooltip = tooltipText(state, state.hoveredIcon);
   }
 }
 
@@ -164,7 +164,7 @@ void drawScene(const EditorState& state) {
 }
 
 void releaseHoveredIcon(EditorState& state) {
-  if (state.hoveredIcon > 0 && state.editLatch == 1) state.hoveredIcon = kNoIcon;
+  if (state.hoveredIcon > 0 && state.editLatch == 1) state.hoveredIcon = iconNumber(Icon::none);
 }
 
 void drawCrossHair(const EditorState& state) {

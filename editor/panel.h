@@ -5,13 +5,12 @@
 #include <string>
 
 #include "editor_state.h"
+#include "icons.h"
 
 namespace vexlo {
 
 inline constexpr int kIconSheet1X = 1, kIconSheet1Y = 425;
 inline constexpr int kIconSheet2X = 609, kIconSheet2Y = 343;
-inline constexpr int kNoIcon = 0;
-inline constexpr int kIconBlocked = 28;  // belongs to no icon: editing waits for the release
 
 // Background, mode prompts, status lines, message, palette and tooltip.
 // Right after it, while the panel is shown, the frame picks colours from the

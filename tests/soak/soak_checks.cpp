@@ -4,6 +4,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "icons.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 // From AddressSanitizer's allocator interface (GCC ships no header for it).
 extern "C" size_t __sanitizer_get_allocated_size(const volatile void* p);
@@ -132,7 +134,7 @@ std::string checkState(const vexlo::EditorState& s, const BeforeFrame& before, b
   if (s.insertMode == 1 && s.shiftCentreMode == 1) return "insert mode and shift-centre mode are both on";
   if (s.gridFactor != 1 && s.gridFactor != 5 && s.gridFactor != 10) return fieldOutOfRange("gridFactor", s.gridFactor);
   if (s.backgroundMode != 1 && s.backgroundMode != 2) return fieldOutOfRange("backgroundMode", s.backgroundMode);
-  if (s.hoveredIcon < 0 || s.hoveredIcon > 28) return fieldOutOfRange("hoveredIcon", s.hoveredIcon);
+  if (s.hoveredIcon < 0 || s.hoveredIcon > vexlo::iconNumber(vexlo::Icon::blocked)) return fieldOutOfRange("hoveredIcon", s.hoveredIcon);
 
   // Colour and alpha: the alpha is the selected colour's, and "none" means pen up.
   if (!(s.alphaValue >= 0.0 && s.alphaValue <= 255.0)) return fieldOutOfRange("alphaValue", s.alphaValue);

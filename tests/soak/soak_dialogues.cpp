@@ -4,6 +4,7 @@
 
 #include "device/scancodes.h"
 #include "device/scripted.h"
+#include "icons.h"
 #include "script.h"
 
 namespace vexlo_soak {
@@ -15,27 +16,32 @@ constexpr int kLeftButton = 1;
 
 struct PromptCommand {
   int key;
-  int icon;
+  vexlo::Icon icon;
 };
 
 // The prompt commands in the order the command phase runs them.
 constexpr PromptCommand kPromptCommands[] = {
-    {scan::kF7, 16}, {scan::kF5, 14}, {scan::kF3, 24}, {scan::kF2, 26}, {scan::kF1, 25}, {scan::kL, 21},
+    {scan::kF7, vexlo::Icon::loadBitmap},   {scan::kF5, vexlo::Icon::loadCompare},
+    {scan::kF3, vexlo::Icon::loadPolyline}, {scan::kF2, vexlo::Icon::saveAs},
+    {scan::kF1, vexlo::Icon::save},         {scan::kL, vexlo::Icon::scalePolyline},
 };
-constexpr int kSaveIcon = 25;
 
-bool triggered(const Input& in, int hovered, int key, int icon) {
-  return in.held(key) || (in.pointer().buttons == kLeftButton && hovered == icon);
+bool clicked(const Input& in, int hovered, vexlo::Icon icon) {
+  return in.pointer().buttons == kLeftButton && hovered == vexlo::iconNumber(icon);
 }
 
-std::string promptAnswer(int icon, Random& r, const KnownFiles& files) {
+bool triggered(const Input& in, int hovered, int key, vexlo::Icon icon) {
+  return in.held(key) || clicked(in, hovered, icon);
+}
+
+std::string promptAnswer(vexlo::Icon icon, Random& r, const KnownFiles& files) {
   // Now and then a prompt gets a line meant for another one.
   if (r.chance(0.05)) return garbageLine(r);
   switch (icon) {
-    case 16: return bitmapAnswer(r, files);
-    case 14:
-    case 24: return loadAnswer(r, files);
-    case 21: return scaleAnswer(r);
+    case vexlo::Icon::loadBitmap: return bitmapAnswer(r, files);
+    case vexlo::Icon::loadCompare:
+    case vexlo::Icon::loadPolyline: return loadAnswer(r, files);
+    case vexlo::Icon::scalePolyline: return scaleAnswer(r);
     default: return saveAnswer(r, files);
   }
 }
@@ -79,21 +85,21 @@ Forecast forecastDialogues(const vexlo::EditorState& s, const Input& in, int64_t
   const int hovered = iconUnderPointer(s, in.pointer().x, in.pointer().y);
   // New and Quit also need the editing latch; asking for an answer that is
   // not needed costs nothing, so the latch is not second-guessed.
-  if (triggered(in, hovered, scan::kN, 23)) ++f.questions;
+  if (triggered(in, hovered, scan::kN, vexlo::Icon::newPolyline)) ++f.questions;
   const bool closeMayBeAsked =
       in.pendingCloses() > 0 || s.closeRequested == 1 || in.lastCloseAt() > previousFrameStart;
-  if (triggered(in, hovered, scan::kQ, 27) || closeMayBeAsked) ++f.questions;
+  if (triggered(in, hovered, scan::kQ, vexlo::Icon::quit) || closeMayBeAsked) ++f.questions;
 
   for (const PromptCommand& p : kPromptCommands) {
     if (!triggered(in, hovered, p.key, p.icon)) continue;
     // Saving to the working file asks for no name; the working file can
     // only be set, never cleared, earlier in the same frame.
-    if (p.icon == kSaveIcon && !s.workingFile.empty()) continue;
+    if (p.icon == vexlo::Icon::save && !s.workingFile.empty()) continue;
     f.prompts.push_back(p.icon);
   }
   const bool undoRedo = (in.held(scan::kAlt) && (in.held(scan::kU) || in.held(scan::kR))) ||
-                        (in.pointer().buttons == kLeftButton && (hovered == 18 || hovered == 19));
-  f.shapeMayChangeAfterSave = undoRedo || triggered(in, hovered, scan::kL, 21);
+                        clicked(in, hovered, vexlo::Icon::undo) || clicked(in, hovered, vexlo::Icon::redo);
+  f.shapeMayChangeAfterSave = undoRedo || triggered(in, hovered, scan::kL, vexlo::Icon::scalePolyline);
   return f;
 }
 
@@ -139,7 +145,7 @@ void answerDialogues(const Forecast& f, Input& in, Random& r, const std::functio
   }
   if (f.prompts.empty()) return;
   const KnownFiles files = knownFiles();
-  for (int icon : f.prompts) typeAnswer(promptAnswer(icon, r, files), in, r);
+  for (vexlo::Icon icon : f.prompts) typeAnswer(promptAnswer(icon, r, files), in, r);
 }
 
 }  // namespace vexlo_soak

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "editor_state.h"
+#include "icons.h"
 #include "soak_answers.h"
 #include "soak_input.h"
 #include "soak_random.h"
@@ -25,7 +26,7 @@ namespace vexlo_soak {
 
 struct Forecast {
   int questions = 0;         // New and Quit questions the frame may ask
-  std::vector<int> prompts;  // icons of the prompt commands that may run, in their order
+  std::vector<vexlo::Icon> prompts;  // icons of the prompt commands that may run, in their order
   // Scaling or undo/redo may act after a save in the same frame, so the
   // working shape at the end of the frame need not be what was saved.
   bool shapeMayChangeAfterSave = false;

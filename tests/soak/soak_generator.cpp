@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "icons.h"
+
 namespace vexlo_soak {
 namespace {
 
@@ -15,7 +17,10 @@ const Keys kViewKeys = {"W", "A", "S", "D", "Left", "Right", "Up", "Down", "KpPl
 const Keys kToggleKeys = {"PgUp", "PgDn", "1", "2", "T", "Tab", "F8"};
 const Keys kEditKeys = {"E", "V", "I", "F", "O", "X", "F9", "0", "C", "Z", "H", "F6"};
 const Keys kPromptKeys = {"F1", "F2", "F3", "F5", "F7", "L"};
-const std::vector<int> kPromptIcons = {25, 26, 24, 14, 16, 21};  // the same commands' icons
+// The same commands' icons.
+const std::vector<vexlo::Icon> kPromptIcons = {vexlo::Icon::save,        vexlo::Icon::saveAs,
+                                               vexlo::Icon::loadPolyline, vexlo::Icon::loadCompare,
+                                               vexlo::Icon::loadBitmap,  vexlo::Icon::scalePolyline};
 const Keys kAnswerKeys = {"Y", "N"};
 const Keys kUndoKeys = {"Alt", "U", "R"};
 // Keys it does not read.
@@ -151,7 +156,7 @@ bool promptCommand(Session& s, Random& r) {
       if (!s.frames(r.between(2, 5))) return false;
       s.give("release " + key);
       return s.frame();
-    default: return click(s, iconSpot(kPromptIcons[which]), 1, 1);
+    default: return click(s, iconSpot(vexlo::iconNumber(kPromptIcons[which])), 1, 1);
   }
 }
 
