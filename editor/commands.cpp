@@ -13,79 +13,18 @@
 namespace vexlo {
 namespace {
 
-namespace scan = device::scan;
-
-enum class Latch { none, editing, toggle };
-
-// A command's trigger: its key is held, or its icon is clicked with the left
-// button alone. Icon::none means the command has no icon.
-bool triggered(const EditorState& state, int key, Icon icon) {
-  if (device::keyHeld(key)) return true;
-  return icon != Icon::none && state.mouseButtons == 1 && state.hoveredIcon == iconNumber(icon);
-}
-
-bool latchArmed(const EditorState& state, Latch latch) {
-  switch (latch) {
-    case Latch::editing: return state.editLatch == 1;
-    case Latch::toggle: return state.toggleLatch == 1;
-    case Latch::none: return true;
-  }
-  return true;
-}
-
-bool acts(const EditorState& state, int key, Icon icon, Latch latch) {
-  return triggered(state, key, icon) && latchArmed(state, latch);
-}
-
 void endModes(EditorState& state) {
   state.insertMode = 0;
   state.shiftCentreMode = 0;
 }
 
-void newPolyline(EditorState& state) {
-  state.editLatch = 0;
-  if (!askYesNo(state, "Are you sure (Y/N)?", 240, 380, false)) return;
-  kestrum::CLEARVERTICES(state.workingPolygon);
-  state.historyCursor = 1;
-  state.historyCount = 0;
-  state.workingPolygon.scale = 1.0;
-  state.workingPolygon.angle = 0.0;
-}
-
-bool quitConfirmed(EditorState& state) {
-  state.editLatch = 0;
-  state.closeRequested = 0;
-  return askYesNo(state, "Quit (Y/N)?", 288, 380, true);
-}
-
-void insertModeStart(EditorState& state) {
-  state.editLatch = 0;
-  state.insertMode = 1;
-  state.shiftCentreMode = 0;
-}
-
-void shiftCentreStart(EditorState& state) {
-  state.editLatch = 0;
-  state.insertMode = 0;
-  state.shiftCentreMode = 1;
-  state.workingPolygon.angle = 0.0;
-}
-
-void hideInterface(EditorState& state) {
-  state.editLatch = 0;
-  state.hoveredIcon = iconNumber(Icon::blocked);  // the same click must not add a vertex
-  state.interfaceHidden = 1 - state.interfaceHidden;
-}
-
 }  // namespace
 
 void vertexUp(EditorState& state) {
-  state.toggleLatch = 0;
   if (++state.selectedVertex > state.workingPolygon.vertexCount - 1) state.selectedVertex = 0;
 }
 
 void vertexDown(EditorState& state) {
-  state.toggleLatch = 0;
   if (--state.selectedVertex < 0) state.selectedVertex = state.workingPolygon.vertexCount - 1;
 }
 
@@ -97,14 +36,12 @@ void closePolyline(EditorState& state) {
     kestrum::ADDVERTEX(shape, shape.vertices[0].x, shape.vertices[0].y, state.selectedColour, 0, 1);
     if (shape.vertexCount == before) reportOutOfMemory(state);
   }
-  state.editLatch = 0;
   endModes(state);
 }
 
 void mirrorPolyline(EditorState& state) {
   kestrum::Polygon& shape = state.workingPolygon;
   const int32_t n = shape.vertexCount;
-  state.editLatch = 0;
   endModes(state);
   if (n < 2) return;
   // Vertex i-1 is reflected across the vertical line through the last
@@ -127,7 +64,6 @@ void mirrorPolyline(EditorState& state) {
 }
 
 void removeVertex(EditorState& state) {
-  state.editLatch = 0;
   const int32_t before = state.workingPolygon.vertexCount;
   kestrum::REMOVEVERTEX(state.workingPolygon, state.selectedVertex);
   if (state.workingPolygon.vertexCount == before && before > 0 && state.selectedVertex >= 0) {
@@ -139,64 +75,158 @@ void removeVertex(EditorState& state) {
   endModes(state);
 }
 
+namespace {
+
+namespace scan = device::scan;
+
+// The latch a command waits for (it acts only while that latch is armed), and
+// the latch it disarms when it acts.
+enum class Latch { none, editing, toggle };
+
+constexpr int kNoKey = -1;
+
+// One row of the command phase. A command acts when its key is held or its
+// icon is clicked with the left button alone, and its latch is armed; or,
+// whatever the latch, when alsoWhen says so.
+struct Command {
+  int key;                                   // scan code, or kNoKey
+  Icon icon;                                 // Icon::none when it has no icon
+  Latch latch;                               // waits for this latch
+  Latch disarms;                             // and disarms this one when it acts
+  FrameOutcome (*action)(EditorState&);      // quit is the one that can end the editor
+  bool (*alsoWhen)(EditorState&) = nullptr;  // a trigger besides the key and the icon
+};
+
+bool triggered(const EditorState& state, int key, Icon icon) {
+  if (key != kNoKey && device::keyHeld(key)) return true;
+  return icon != Icon::none && state.mouseButtons == 1 && state.hoveredIcon == iconNumber(icon);
+}
+
+bool latchArmed(const EditorState& state, Latch latch) {
+  switch (latch) {
+    case Latch::editing: return state.editLatch == 1;
+    case Latch::toggle: return state.toggleLatch == 1;
+    case Latch::none: return true;
+  }
+  return true;
+}
+
+// The one place where commands disarm their latches.
+void disarm(EditorState& state, Latch latch) {
+  switch (latch) {
+    case Latch::editing: state.editLatch = 0; break;
+    case Latch::toggle: state.toggleLatch = 0; break;
+    case Latch::none: break;
+  }
+}
+
+void newPolyline(EditorState& state) {
+  if (!askYesNo(state, "Are you sure (Y/N)?", 240, 380, false)) return;
+  kestrum::CLEARVERTICES(state.workingPolygon);
+  state.historyCursor = 1;
+  state.historyCount = 0;
+  state.workingPolygon.scale = 1.0;
+  state.workingPolygon.angle = 0.0;
+}
+
+bool quitConfirmed(EditorState& state) {
+  state.closeRequested = 0;
+  return askYesNo(state, "Quit (Y/N)?", 288, 380, true);
+}
+
+void insertModeStart(EditorState& state) {
+  state.insertMode = 1;
+  state.shiftCentreMode = 0;
+}
+
+void shiftCentreStart(EditorState& state) {
+  state.insertMode = 0;
+  state.shiftCentreMode = 1;
+  state.workingPolygon.angle = 0.0;
+}
+
+void hideInterface(EditorState& state) {
+  state.hoveredIcon = iconNumber(Icon::blocked);  // the same click must not add a vertex
+  state.interfaceHidden = 1 - state.interfaceHidden;
+}
+
+void toggleVertexMarkers(EditorState& state) { state.showVertices = 1 - state.showVertices; }
+
+void toggleBackground(EditorState& state) { state.backgroundMode = state.backgroundMode == 1 ? 2 : 1; }
+
+void toggleBitmap(EditorState& state) { state.spriteVisible = 1 - state.spriteVisible; }
+
+void centrePolyline(EditorState& state) { kestrum::CENTERVERTICES(state.workingPolygon); }
+
+void unloadCompare(EditorState& state) {
+  if (state.comparePolygon.vertexCount >= 1) kestrum::CLEARVERTICES(state.comparePolygon);
+}
+
+FrameOutcome quit(EditorState& state) { return quitConfirmed(state) ? FrameOutcome::quit : FrameOutcome::running; }
+
+template <void (*Action)(EditorState&)>
+FrameOutcome run(EditorState& state) {
+  Action(state);
+  return FrameOutcome::running;
+}
+
+// The clicks that complete insert mode and shift-centre mode are tested in
+// every frame; they check their modes themselves.
+bool always(EditorState&) { return true; }
+
+// The window's close button asks the quit question too, whatever the latch.
+// The request is taken at quit's place in the order.
+bool closeAsked(EditorState& state) {
+  if (device::takeCloseRequest()) state.closeRequested = 1;
+  return state.closeRequested == 1;
+}
+
+// Every command in the order the command phase tests them. Several can act in
+// one frame; each sees what the ones before it changed.
+const Command kCommands[] = {
+    {scan::kPageUp, Icon::vertexUp, Latch::toggle, Latch::toggle, run<vertexUp>},
+    {scan::kPageDown, Icon::vertexDown, Latch::toggle, Latch::toggle, run<vertexDown>},
+    {scan::k1, Icon::none, Latch::toggle, Latch::toggle, run<gridFactorUp>},
+    {scan::k2, Icon::none, Latch::toggle, Latch::toggle, run<gridFactorDown>},
+    {scan::kE, Icon::closePolyline, Latch::editing, Latch::editing, run<closePolyline>},
+    {scan::kM, Icon::mirrorPolyline, Latch::editing, Latch::editing, run<mirrorPolyline>},
+    {scan::kV, Icon::removeVertex, Latch::editing, Latch::editing, run<removeVertex>},
+    {scan::kI, Icon::insertVertex, Latch::editing, Latch::editing, run<insertModeStart>},
+    {kNoKey, Icon::none, Latch::none, Latch::none, run<insertClick>, always},
+    {scan::kF, Icon::shiftCentre, Latch::editing, Latch::editing, run<shiftCentreStart>},
+    {kNoKey, Icon::none, Latch::none, Latch::none, run<shiftCentreClick>, always},
+    {scan::kO, Icon::gridSnap, Latch::editing, Latch::editing, run<toggleGridSnap>},
+    {scan::kX, Icon::snapToVertex, Latch::editing, Latch::editing, run<toggleSnapToVertex>},
+    {scan::kT, Icon::showVertices, Latch::toggle, Latch::toggle, run<toggleVertexMarkers>},
+    {scan::kN, Icon::newPolyline, Latch::editing, Latch::editing, run<newPolyline>},
+    {scan::kQ, Icon::quit, Latch::editing, Latch::editing, quit, closeAsked},
+    {scan::k0, Icon::zeroRotation, Latch::none, Latch::none, run<zeroRotation>},
+    {scan::kC, Icon::centrePolyline, Latch::none, Latch::none, run<centrePolyline>},
+    {scan::kZ, Icon::noZoom, Latch::none, Latch::none, run<noZoom>},
+    {scan::kH, Icon::homeCamera, Latch::none, Latch::none, run<homeCamera>},
+    {scan::kF9, Icon::hideInterface, Latch::editing, Latch::editing, run<hideInterface>},
+    {scan::kTab, Icon::none, Latch::toggle, Latch::toggle, run<toggleBackground>},
+    {scan::kF8, Icon::bitmapOnOff, Latch::toggle, Latch::toggle, run<toggleBitmap>},
+    // The commands that read a line wait for no latch (a held key prompts
+    // again in every frame) but disarm the editing latch.
+    {scan::kF7, Icon::loadBitmap, Latch::none, Latch::editing, run<loadBitmapCommand>},
+    {scan::kF6, Icon::unloadCompare, Latch::none, Latch::none, run<unloadCompare>},
+    {scan::kF5, Icon::loadCompare, Latch::none, Latch::editing, run<loadCompareCommand>},
+    {scan::kF3, Icon::loadPolyline, Latch::none, Latch::editing, run<loadPolylineCommand>},
+    {scan::kF2, Icon::saveAs, Latch::none, Latch::editing, run<saveAsCommand>},
+    {scan::kF1, Icon::save, Latch::none, Latch::editing, run<saveCommand>},
+    {scan::kL, Icon::scalePolyline, Latch::none, Latch::editing, run<scaleCommand>},
+};
+
+}  // namespace
+
 FrameOutcome runCommands(EditorState& s) {
-  if (acts(s, scan::kPageUp, Icon::vertexUp, Latch::toggle)) vertexUp(s);
-  if (acts(s, scan::kPageDown, Icon::vertexDown, Latch::toggle)) vertexDown(s);
-  if (acts(s, scan::k1, Icon::none, Latch::toggle)) {
-    s.toggleLatch = 0;
-    gridFactorUp(s);
+  for (const Command& c : kCommands) {
+    const bool forced = c.alsoWhen != nullptr && c.alsoWhen(s);
+    if (!forced && !(triggered(s, c.key, c.icon) && latchArmed(s, c.latch))) continue;
+    disarm(s, c.disarms);
+    if (c.action(s) == FrameOutcome::quit) return FrameOutcome::quit;
   }
-  if (acts(s, scan::k2, Icon::none, Latch::toggle)) {
-    s.toggleLatch = 0;
-    gridFactorDown(s);
-  }
-  if (acts(s, scan::kE, Icon::closePolyline, Latch::editing)) closePolyline(s);
-  if (acts(s, scan::kM, Icon::mirrorPolyline, Latch::editing)) mirrorPolyline(s);
-  if (acts(s, scan::kV, Icon::removeVertex, Latch::editing)) removeVertex(s);
-  if (acts(s, scan::kI, Icon::insertVertex, Latch::editing)) insertModeStart(s);
-  insertClick(s);
-  if (acts(s, scan::kF, Icon::shiftCentre, Latch::editing)) shiftCentreStart(s);
-  shiftCentreClick(s);
-  if (acts(s, scan::kO, Icon::gridSnap, Latch::editing)) {
-    s.editLatch = 0;
-    toggleGridSnap(s);
-  }
-  if (acts(s, scan::kX, Icon::snapToVertex, Latch::editing)) {
-    s.editLatch = 0;
-    toggleSnapToVertex(s);
-  }
-  if (acts(s, scan::kT, Icon::showVertices, Latch::toggle)) {
-    s.toggleLatch = 0;
-    s.showVertices = 1 - s.showVertices;
-  }
-  if (acts(s, scan::kN, Icon::newPolyline, Latch::editing)) newPolyline(s);
-  // The window's close button asks the quit question too, whatever the latch.
-  if (device::takeCloseRequest()) s.closeRequested = 1;
-  if (acts(s, scan::kQ, Icon::quit, Latch::editing) || s.closeRequested == 1) {
-    if (quitConfirmed(s)) return FrameOutcome::quit;
-  }
-  if (acts(s, scan::k0, Icon::zeroRotation, Latch::none)) zeroRotation(s);
-  if (acts(s, scan::kC, Icon::centrePolyline, Latch::none)) kestrum::CENTERVERTICES(s.workingPolygon);
-  if (acts(s, scan::kZ, Icon::noZoom, Latch::none)) noZoom(s);
-  if (acts(s, scan::kH, Icon::homeCamera, Latch::none)) homeCamera(s);
-  if (acts(s, scan::kF9, Icon::hideInterface, Latch::editing)) hideInterface(s);
-  if (acts(s, scan::kTab, Icon::none, Latch::toggle)) {
-    s.toggleLatch = 0;
-    s.backgroundMode = s.backgroundMode == 1 ? 2 : 1;
-  }
-  if (acts(s, scan::kF8, Icon::bitmapOnOff, Latch::toggle)) {
-    s.toggleLatch = 0;
-    s.spriteVisible = 1 - s.spriteVisible;
-  }
-  if (acts(s, scan::kF7, Icon::loadBitmap, Latch::none)) loadBitmapCommand(s);
-  if (acts(s, scan::kF6, Icon::unloadCompare, Latch::none) && s.comparePolygon.vertexCount >= 1) {
-    kestrum::CLEARVERTICES(s.comparePolygon);
-  }
-  if (acts(s, scan::kF5, Icon::loadCompare, Latch::none)) loadCompareCommand(s);
-  if (acts(s, scan::kF3, Icon::loadPolyline, Latch::none)) loadPolylineCommand(s);
-  if (acts(s, scan::kF2, Icon::saveAs, Latch::none)) saveAsCommand(s);
-  if (acts(s, scan::kF1, Icon::save, Latch::none)) saveCommand(s);
-  if (acts(s, scan::kL, Icon::scalePolyline, Latch::none)) scaleCommand(s);
   // Files dropped on the window load as F3 or F7 would load them.
   openDroppedFiles(s);
   return FrameOutcome::running;

@@ -13,7 +13,8 @@ namespace vexlo {
 // confirmed.
 FrameOutcome runCommands(EditorState& state);
 
-// The editing commands, callable on their own.
+// The editing commands, callable on their own. They leave the latches alone:
+// the command phase disarms a command's latch when the command acts.
 void vertexUp(EditorState& state);
 void vertexDown(EditorState& state);
 void closePolyline(EditorState& state);

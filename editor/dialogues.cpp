@@ -107,7 +107,6 @@ std::string answerItem(std::string_view line) {
 }
 
 void loadBitmapCommand(EditorState& state) {
-  state.editLatch = 0;
   openPrompt(state);
   state.bitmapFileName.clear();
   state.bitmapFileName = answerItem(readPromptLine(state, "Please enter BMP file to load: "));
@@ -115,7 +114,6 @@ void loadBitmapCommand(EditorState& state) {
 }
 
 void loadCompareCommand(EditorState& state) {
-  state.editLatch = 0;
   openPrompt(state);
   state.typedFileName.clear();
   state.typedFileName = answerItem(readPromptLine(state, "Please enter file to load (secondary shape): "));
@@ -127,7 +125,6 @@ void loadCompareCommand(EditorState& state) {
 }
 
 void loadPolylineCommand(EditorState& state) {
-  state.editLatch = 0;
   openPrompt(state);
   state.typedFileName.clear();
   state.typedFileName = answerItem(readPromptLine(state, "Please enter file to load: "));
@@ -156,7 +153,6 @@ void loadWorkingShape(EditorState& state) {
 }
 
 void saveAsCommand(EditorState& state) {
-  state.editLatch = 0;
   openPrompt(state);
   state.typedFileName.clear();
   state.typedFileName = answerItem(readPromptLine(state, "Please enter file name to save to: "));
@@ -164,7 +160,6 @@ void saveAsCommand(EditorState& state) {
 }
 
 void saveCommand(EditorState& state) {
-  state.editLatch = 0;
   openPrompt(state);
   state.typedFileName.clear();
   std::string name = state.workingFile;
@@ -176,7 +171,6 @@ void saveCommand(EditorState& state) {
 }
 
 void scaleCommand(EditorState& state) {
-  state.editLatch = 0;
   openPrompt(state);
   state.scaleFactor = kestrum::READNUMBER(readPromptLine(state, "Please input the scale factor: "));
   // Zero, negative and non-finite factors change nothing.

@@ -25,7 +25,7 @@ bool askYesNo(EditorState& state, const std::string& question, int x, int y, boo
 // characters.
 std::string answerItem(std::string_view line);
 
-// Prompt commands. Each disarms the editing latch first.
+// Prompt commands. The command phase disarms the editing latch before each.
 void loadBitmapCommand(EditorState& state);
 void loadCompareCommand(EditorState& state);
 void loadPolylineCommand(EditorState& state);
