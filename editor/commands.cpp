@@ -1,10 +1,14 @@
 #include "commands.h"
 
+#include <cmath>
+
 #include "device/device.h"
 #include "device/scancodes.h"
 #include "dialogues.h"
+#include "file_commands.h"
 #include "file_open.h"
 #include "icons.h"
+#include "kestrum/shape_file.h"
 #include "messages.h"
 #include "mouse_editing.h"
 #include "panel.h"
@@ -73,6 +77,17 @@ void removeVertex(EditorState& state) {
   }
   if (--state.selectedVertex < 0) state.selectedVertex = state.workingPolygon.vertexCount - 1;
   endModes(state);
+}
+
+void scalePolyline(EditorState& state) {
+  state.scaleFactor = kestrum::READNUMBER(promptLine(state, "Please input the scale factor: "));
+  // Zero, negative and non-finite factors change nothing.
+  if (!(state.scaleFactor > 0.0) || !std::isfinite(state.scaleFactor)) return;
+  kestrum::Polygon& shape = state.workingPolygon;
+  for (int32_t i = 0; i < shape.vertexCount; ++i) {
+    shape.vertices[i].x *= state.scaleFactor;
+    shape.vertices[i].y *= state.scaleFactor;
+  }
 }
 
 namespace {
@@ -215,7 +230,7 @@ const Command kCommands[] = {
     {scan::kF3, Icon::loadPolyline, Latch::none, Latch::editing, run<loadPolylineCommand>},
     {scan::kF2, Icon::saveAs, Latch::none, Latch::editing, run<saveAsCommand>},
     {scan::kF1, Icon::save, Latch::none, Latch::editing, run<saveCommand>},
-    {scan::kL, Icon::scalePolyline, Latch::none, Latch::editing, run<scaleCommand>},
+    {scan::kL, Icon::scalePolyline, Latch::none, Latch::editing, run<scalePolyline>},
 };
 
 }  // namespace

@@ -20,5 +20,8 @@ void vertexDown(EditorState& state);
 void closePolyline(EditorState& state);
 void mirrorPolyline(EditorState& state);
 void removeVertex(EditorState& state);
+// Asks for a factor and multiplies every vertex position by it; a factor
+// that is not a finite number above zero changes nothing.
+void scalePolyline(EditorState& state);
 
 }  // namespace vexlo

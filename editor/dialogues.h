@@ -1,5 +1,4 @@
-// Yes/no questions and line prompts, and the commands that read a line:
-// load and save shapes, load the compare shape, load a backdrop, scale.
+// Yes/no questions and line prompts.
 //
 // A dialogue runs inside the command phase of the frame whose command raised
 // it: the frame stops until the answer is complete, drawn so far and shown,
@@ -25,17 +24,17 @@ bool askYesNo(EditorState& state, const std::string& question, int x, int y, boo
 // characters.
 std::string answerItem(std::string_view line);
 
-// Prompt commands. The command phase disarms the editing latch before each.
-void loadBitmapCommand(EditorState& state);
-void loadCompareCommand(EditorState& state);
-void loadPolylineCommand(EditorState& state);
-// F3's work once the name is known: loads typedFileName as the working
-// shape, which becomes the working file and is reported loaded (also when
-// no file has that name: a later save creates it). An empty name does
-// nothing.
-void loadWorkingShape(EditorState& state);
-void saveAsCommand(EditorState& state);
-void saveCommand(EditorState& state);
-void scaleCommand(EditorState& state);
+// Places the text cursor where line prompts start, in the text colour, and
+// shows the frame so far.
+void openPrompt(const EditorState& state);
+
+// Opens the prompt, prints it and reads lines until one ends with Enter still
+// held (a line ended otherwise, such as by an Enter left over in the queue of
+// typed keys, is read again after the prompt is printed once more). Returns
+// the whole line; empty when the window is asked to close meanwhile.
+std::string promptLine(EditorState& state, const std::string& prompt);
+
+// A prompt for a file name: the answer item of the line read.
+std::string promptForName(EditorState& state, const std::string& prompt);
 
 }  // namespace vexlo

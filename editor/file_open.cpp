@@ -5,7 +5,7 @@
 
 #include "backdrop.h"
 #include "device/device.h"
-#include "dialogues.h"
+#include "file_commands.h"
 #include "raster/png.h"
 
 namespace vexlo {
