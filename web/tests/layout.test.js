@@ -54,16 +54,17 @@ async function canvasBox(page) {
   return page.locator('#screen').boundingBox();
 }
 
-// The page point at the middle of the last device pixel that shows the
-// logical pixel, and that pixel (a neighbour when a scaled-down canvas
-// shows no device pixel of it).
+// The page point of the last device pixel that shows the logical pixel, and
+// that pixel (a neighbour when a scaled-down canvas shows no device pixel of
+// it). The point is the device pixel's top-left corner, as a mouse reports
+// the pixel under its hot spot (whole CSS pixels at ratio 1).
 async function pointShowing(page, ratio, [x, y]) {
   const box = await canvasBox(page);
   const deviceWidth = Math.round(box.width * ratio), deviceHeight = Math.round(box.height * ratio);
   let tx = x, ty = y, px, py;
   while ((px = lastDevicePixelShowing(tx, 640, deviceWidth)) === null) ++tx;
   while ((py = lastDevicePixelShowing(ty, 480, deviceHeight)) === null) ++ty;
-  return { point: { x: box.x + (px + 0.5) / ratio, y: box.y + (py + 0.5) / ratio }, pixel: [tx, ty] };
+  return { point: { x: box.x + px / ratio, y: box.y + py / ratio }, pixel: [tx, ty] };
 }
 
 async function tap(page, session, point) {
