@@ -222,8 +222,8 @@ const Command kCommands[] = {
     {scan::kF9, Icon::hideInterface, Latch::editing, Latch::editing, run<hideInterface>},
     {scan::kTab, Icon::none, Latch::toggle, Latch::toggle, run<toggleBackground>},
     {scan::kF8, Icon::bitmapOnOff, Latch::toggle, Latch::toggle, run<toggleBitmap>},
-    // The commands that read a line wait for no latch (a held key prompts
-    // again in every frame) but disarm the editing latch.
+    // The rest wait for no latch; the ones that read a line (all but F6)
+    // disarm the editing latch, and a held key prompts again in every frame.
     {scan::kF7, Icon::loadBitmap, Latch::none, Latch::editing, run<loadBitmapCommand>},
     {scan::kF6, Icon::unloadCompare, Latch::none, Latch::none, run<unloadCompare>},
     {scan::kF5, Icon::loadCompare, Latch::none, Latch::editing, run<loadCompareCommand>},
