@@ -67,7 +67,11 @@ bool chordFits(const std::vector<Point>& points, uint32_t i, uint32_t k, double 
   return true;
 }
 
-uint32_t farthestFromChord(const std::vector<Point>& points, uint32_t i, uint32_t k) {
+namespace {
+
+// The point between i and k farthest from the chord (the first of equals),
+// its squared distance in farthestDistance.
+uint32_t farthestPoint(const std::vector<Point>& points, uint32_t i, uint32_t k, double& farthestDistance) {
   const ChordMeasure chord(points[i], points[k]);
   uint32_t best = i + 1;
   double bestDistance = -1.0;
@@ -78,7 +82,15 @@ uint32_t farthestFromChord(const std::vector<Point>& points, uint32_t i, uint32_
       best = m;
     }
   }
+  farthestDistance = bestDistance;
   return best;
+}
+
+}  // namespace
+
+uint32_t farthestFromChord(const std::vector<Point>& points, uint32_t i, uint32_t k) {
+  double distance = 0.0;
+  return farthestPoint(points, i, k, distance);
 }
 
 uint32_t splitPointIfWanting(const std::vector<Point>& points, uint32_t i, uint32_t k, double tolerance,
@@ -89,17 +101,9 @@ uint32_t splitPointIfWanting(const std::vector<Point>& points, uint32_t i, uint3
   }
   // One pass: the chord fits exactly when its farthest point is within
   // tolerance, by the same squared distance withinTolerance compares.
-  const ChordMeasure chord(points[i], points[k]);
-  uint32_t best = i + 1;
-  double bestDistance = -1.0;
-  for (uint32_t m = i + 1; m < k; ++m) {
-    const double d = chord.squaredDistance(points[m]);
-    if (d > bestDistance) {
-      bestDistance = d;
-      best = m;
-    }
-  }
-  return bestDistance <= toleranceSquared ? 0 : best;
+  double distance = 0.0;
+  const uint32_t farthest = farthestPoint(points, i, k, distance);
+  return distance <= toleranceSquared ? 0 : farthest;
 }
 
 }  // namespace kestrum::geometry
