@@ -14,7 +14,7 @@
 #include "allocation_probe.h"
 #include "device/scancodes.h"
 #include "editor_fixture.h"
-#include "shape_file_text.h"
+#include "kestrum/internal/shape_file_text.h"
 #include "kestrum/shape_file.h"
 
 namespace {

@@ -28,7 +28,7 @@
 
 #include "allocation_probe.h"
 #include "kestrum/kestrum.h"
-#include "shape_file_text.h"
+#include "kestrum/internal/shape_file_text.h"
 #include "shape_file_oracle.h"
 #include "unprivileged_user.h"
 #include "kestrum/shape_file.h"

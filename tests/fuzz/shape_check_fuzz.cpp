@@ -19,9 +19,9 @@
 #include <string_view>
 #include <vector>
 
+#include "kestrum/internal/shape_file_items.h"
+#include "kestrum/internal/shape_file_text.h"
 #include "kestrum/shape_file.h"
-#include "shape_file_items.h"
-#include "shape_file_text.h"
 
 namespace {
 

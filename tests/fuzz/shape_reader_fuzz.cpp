@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "kestrum/kestrum.h"
-#include "shape_file_text.h"
+#include "kestrum/internal/shape_file_text.h"
 #include "../shape_file_oracle.h"
 #include "kestrum/shape_file.h"
 

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "file_replace.h"
+#include "kestrum/internal/file_replace.h"
 #include "tool_error.h"
 
 namespace vexlo_shape {

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <vector>
 
-#include "file_replace.h"
+#include "kestrum/internal/file_replace.h"
+#include "kestrum/internal/shape_file_items.h"
+#include "kestrum/internal/shape_file_text.h"
 #include "kestrum/shape_file.h"
-#include "shape_file_items.h"
-#include "shape_file_text.h"
 #include "tool_error.h"
 
 namespace vexlo_shape {

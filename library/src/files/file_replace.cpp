@@ -1,5 +1,5 @@
 // Replacing a file safely; see file_replace.h.
-#include "file_replace.h"
+#include "kestrum/internal/file_replace.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -7,8 +7,8 @@
 #include <new>
 #include <string>
 
+#include "kestrum/internal/shape_file_items.h"
 #include "kestrum/shape_file.h"
-#include "shape_file_items.h"
 
 namespace kestrum::shape_file {
 namespace {

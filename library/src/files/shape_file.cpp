@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "file_replace.h"
-#include "shape_file_text.h"
+#include "kestrum/internal/file_replace.h"
+#include "kestrum/internal/shape_file_text.h"
 
 namespace kestrum {
 

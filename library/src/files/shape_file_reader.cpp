@@ -52,9 +52,9 @@
 #include <system_error>
 #include <vector>
 
+#include "kestrum/internal/shape_file_items.h"
+#include "kestrum/internal/shape_file_text.h"
 #include "kestrum/shape_file.h"
-#include "shape_file_items.h"
-#include "shape_file_text.h"
 
 namespace kestrum::shape_file {
 namespace {

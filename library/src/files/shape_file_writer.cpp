@@ -23,7 +23,7 @@
 #include <new>
 #include <string_view>
 
-#include "shape_file_text.h"
+#include "kestrum/internal/shape_file_text.h"
 
 namespace kestrum::shape_file {
 namespace {

@@ -1,5 +1,10 @@
 // Replacing a file safely: what SAVE_POLYGON does with the bytes of a
 // shape, for any content (the shape tool writes its outputs this way too).
+// Written in library/src/files/file_replace.cpp.
+//
+// Internal: Kestrum's own, shared with the shape tool and the tests. Not
+// part of Kestrum's stable interface and not installed with it; it may change
+// with any release.
 #pragma once
 
 #include <cstddef>

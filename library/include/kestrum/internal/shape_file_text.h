@@ -1,8 +1,13 @@
 // The halves of shape files that know no files: bytes to records and
 // records to bytes, at once or streamed a piece at a time. SAVE_POLYGON and
-// LOAD_POLYGON (kestrum/shape_file.h) add the files; the reader's fuzz target and
-// the tests call these directly. Reading is in shape_file_reader.cpp,
-// writing in shape_file_writer.cpp.
+// LOAD_POLYGON (kestrum/shape_file.h) add the files; the reader's fuzz target,
+// the shape tool and the tests call these directly. Reading is in
+// library/src/files/shape_file_reader.cpp, writing in shape_file_writer.cpp
+// beside it.
+//
+// Internal: Kestrum's own, shared with the shape tool and the tests. Not
+// part of Kestrum's stable interface and not installed with it; it may change
+// with any release.
 #pragma once
 
 #include <cstddef>

@@ -1,7 +1,12 @@
 // A shape file's items one by one, exactly as the reader takes them: what
-// the strict check (shape_file_check.cpp) judges. The walk itself is the
-// reader's (shape_file_reader.cpp), so the check and the reader cannot
-// disagree on where an item starts, where it ends or what it holds.
+// the strict check (library/src/files/shape_file_check.cpp) judges. The walk
+// itself is the reader's (shape_file_reader.cpp beside it), so the check and
+// the reader cannot disagree on where an item starts, where it ends or what
+// it holds.
+//
+// Internal: Kestrum's own, shared with the shape tool and the tests. Not
+// part of Kestrum's stable interface and not installed with it; it may change
+// with any release.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +15,7 @@
 #include <vector>
 
 #include "kestrum/shape_file.h"
-#include "shape_file_text.h"
+#include "kestrum/internal/shape_file_text.h"
 
 namespace kestrum::shape_file {
 
