@@ -11,7 +11,7 @@
 #include "kestrum/kestrum.h"
 #include "raster/draw.h"
 #include "drawing_helper.h"
-#include "world_run.h"
+#include "shapes/placement.h"
 
 namespace kestrum {
 namespace {
@@ -41,11 +41,11 @@ float narrow(double v) { return static_cast<float>(v); }
 template <typename Visit>
 void forEachPlacedVertex(const Polygon& shape, int32_t first, int32_t last, Visit visit) {
   if (shape.vertexCount <= 0 || shape.vertices == nullptr) return;
-  const detail::Turn turn = detail::turnOf(shape);
+  const detail::Placement place = detail::placementOf(shape);
   for (int32_t i = first; i < last; ++i) {
     const Vertex& v = shape.vertices[i];
     double wx, wy;
-    detail::toWorld(shape, turn, v.x, v.y, wx, wy);
+    detail::toWorld(place, v.x, v.y, wx, wy);
     visit(i, narrow(wx), narrow(wy), v);
   }
 }
@@ -79,7 +79,7 @@ void inTwoBands(const raster::Image& img, Draw draw) {
 raster::PenPosition lastPlaced(const Polygon& shape) {
   const Vertex& v = shape.vertices[shape.vertexCount - 1];
   double wx, wy;
-  detail::toWorld(shape, detail::turnOf(shape), v.x, v.y, wx, wy);
+  detail::toWorld(detail::placementOf(shape), v.x, v.y, wx, wy);
   return {narrow(wx), narrow(wy)};
 }
 
@@ -124,14 +124,14 @@ void centresOf(const Polygon& shape, int32_t first, int32_t last, DrawRun drawRu
 bool longSegments(const Polygon& shape) {
   constexpr double kLongSegment = 4.0;
   constexpr int32_t kSamples = 1024;
-  const detail::Turn turn = detail::turnOf(shape);
+  const detail::Placement place = detail::placementOf(shape);
   const int32_t stride = std::max<int32_t>(1, (shape.vertexCount - 1) / kSamples);
   double total = 0.0;
   int32_t counted = 0;
   for (int32_t i = 0; i + 1 < shape.vertexCount && counted < kSamples; i += stride, ++counted) {
     double ax, ay, bx, by;
-    detail::toWorld(shape, turn, shape.vertices[i].x, shape.vertices[i].y, ax, ay);
-    detail::toWorld(shape, turn, shape.vertices[i + 1].x, shape.vertices[i + 1].y, bx, by);
+    detail::toWorld(place, shape.vertices[i].x, shape.vertices[i].y, ax, ay);
+    detail::toWorld(place, shape.vertices[i + 1].x, shape.vertices[i + 1].y, bx, by);
     const double length = std::fabs(bx - ax) + std::fabs(by - ay);
     if (length < 1e6) total += length;  // not a number, or far away: no pixels to share
   }

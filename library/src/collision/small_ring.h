@@ -6,7 +6,7 @@
 // candidate edges) spends its time in bookkeeping and in the mispredicted
 // branches of the candidate loop. Here the shape's world coordinates are
 // computed once, and each edge's side of the point is found in vector lanes
-// without dividing (see crossingSide in small_ring.cpp) when the answer is
+// without dividing (see crossingSide in small_ring_avx.cpp) when the answer is
 // plain; for the few edges that pass within a few roundings of the point the
 // lanes compute exactly the rule's divisions. So the answers are bit for bit
 // the rule's. In that step, with AVX-512, lanes the rule does not concern
@@ -23,10 +23,13 @@
 // first.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
-#include "collision_internal.h"
+#include "collision/vertex_in_shape.h"
+#include "collision/x86_kernels.h"
 #include "kestrum/kestrum.h"
+#include "shapes/placement.h"
 
 namespace kestrum::detail {
 
@@ -61,9 +64,24 @@ inline constexpr int kSmallPointMaxAvx512 = 64;
 inline constexpr int kSmallInPolyMaxAvx512 = 32;
 
 extern const SmallRingKernels kSmallRingScalar;
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#ifdef KESTRUM_X86_KERNELS
 extern const SmallRingKernels kSmallRingAvx;     // needs a processor with AVX
 extern const SmallRingKernels kSmallRingAvx512;  // needs AVX-512 F and DQ as well
+
+// The AVX ring placing and counting, which the AVX-512 kernels share.
+bool placeAvx(const Vertex* v, int n, const Placement& p, double* xs, double* ys);
+int crossingsLeftAvx(const double* xs, const double* ys, int n, double px, double py);
 #endif
+
+// A coordinate whose magnitude is below kTameLimit.
+inline bool isTame(double v) { return std::fabs(v) < kTameLimit; }
+
+// The layout's wrap-around copy and zero padding, once xs[1..n] and
+// ys[1..n] are filled.
+inline void closeRing(double* xs, double* ys, int n) {
+  xs[0] = xs[n];
+  ys[0] = ys[n];
+  for (int k = n + 1; k < n + 4; ++k) xs[k] = ys[k] = 0.0;
+}
 
 }  // namespace kestrum::detail

@@ -1,16 +1,15 @@
-// Shape frame to world: rotate, then scale, then translate.
-#include <cmath>
+// Shape frame to world: rotate, then scale, then translate (placement.h).
 #include <new>
 
 #include "kestrum/kestrum.h"
-#include "world_run.h"
+#include "shapes/placement.h"
 
 namespace kestrum {
 namespace {
 
-Vertex placed(const Polygon& shape, const Vertex& v, const detail::Turn& turn) {
+Vertex placed(const Vertex& v, const detail::Placement& p) {
   Vertex w = v;
-  detail::toWorld(shape, turn, v.x, v.y, w.x, w.y);
+  detail::toWorld(p, v.x, v.y, w.x, w.y);
   return w;
 }
 
@@ -18,11 +17,9 @@ Vertex placed(const Polygon& shape, const Vertex& v, const detail::Turn& turn) {
 
 namespace detail {
 
-Turn turnOf(const Polygon& shape) { return {std::sin(shape.angle), std::cos(shape.angle)}; }
-
-void placeRun(const Polygon& shape, const Turn& turn, int32_t first, int32_t count, Vertex* out) {
+void placeRun(const Polygon& shape, const Placement& p, int32_t first, int32_t count, Vertex* out) {
   const Vertex* from = shape.vertices + first;
-  for (int32_t k = 0; k < count; ++k) out[k] = placed(shape, from[k], turn);
+  for (int32_t k = 0; k < count; ++k) out[k] = placed(from[k], p);
 }
 
 }  // namespace detail
@@ -31,18 +28,18 @@ Vertex* APPLYTRANSFORMATION(const Polygon& shape) {
   if (shape.vertexCount <= 0 || shape.vertices == nullptr) return nullptr;
   Vertex* world = new (std::nothrow) Vertex[shape.vertexCount];
   if (world == nullptr) return nullptr;
-  detail::placeRun(shape, detail::turnOf(shape), 0, shape.vertexCount, world);
+  detail::placeRun(shape, detail::placementOf(shape), 0, shape.vertexCount, world);
   return world;
 }
 
 void PLACEVERTICES(const Polygon& shape, int32_t first, int32_t count, Vertex* out) {
   if (first < 0 || count <= 0 || count > shape.vertexCount - first || shape.vertices == nullptr) return;
-  detail::placeRun(shape, detail::turnOf(shape), first, count, out);
+  detail::placeRun(shape, detail::placementOf(shape), first, count, out);
 }
 
 Vertex READVERTEXREALPOSITION(const Polygon& shape, int32_t index) {
   if (index < 0 || index >= shape.vertexCount || shape.vertices == nullptr) return Vertex();
-  return placed(shape, shape.vertices[index], detail::turnOf(shape));
+  return placed(shape.vertices[index], detail::placementOf(shape));
 }
 
 Vertex ROTATEVERTEX(const Vertex& vertex, double sine, double cosine) {

@@ -25,8 +25,8 @@
 #include <utility>
 #include <vector>
 
-#include "box_sweep.h"
-#include "collision_internal.h"
+#include "collision/box_sweep.h"
+#include "collision/vertex_in_shape.h"
 #include "kestrum/kestrum.h"
 
 namespace kestrum {
@@ -34,7 +34,7 @@ namespace {
 
 using detail::SortedBoxes;
 
-bool hasVertices(const Polygon& shape) { return shape.vertexCount > 0 && shape.vertices != nullptr; }
+using detail::hasVertices;
 
 bool hasNaNSide(const Polygon& s) {
   return std::isnan(s.plumbMinX) || std::isnan(s.plumbMaxX) || std::isnan(s.plumbMinY) || std::isnan(s.plumbMaxY);

@@ -17,7 +17,7 @@
 //     meet. Few of them: every pair is tested. More: a sweep in x over both
 //     shapes' segments (in columns, see anySegmentsMeet), each segment tested only against the other shape's
 //     segments that overlap it in x and y.
-#include "shape_overlap.h"
+#include "collision/shape_overlap.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,7 +25,7 @@
 #include <utility>
 #include <vector>
 
-#include "collision_internal.h"
+#include "collision/vertex_in_shape.h"
 #include "geometry/exact_predicates.h"
 
 namespace kestrum {
@@ -292,7 +292,7 @@ int32_t overlapWithoutMemory(const Polygon& first, const Polygon& second) {
   return 0;
 }
 
-bool hasVertices(const Polygon& shape) { return shape.vertexCount > 0 && shape.vertices != nullptr; }
+using detail::hasVertices;
 
 }  // namespace
 

@@ -1,44 +1,13 @@
-// Pieces of the collision tests shared by collision.cpp, small_ring.cpp and
-// colliding_pairs.cpp, private to the library: placing a shape in the world,
-// the exact per-edge rules, and the vertex-in-shape loop on world
-// coordinates computed beforehand. TESTCOLLISION and COLLIDINGPAIRS both go
-// through these, so they give the same answer for the same pair.
+// The exact per-edge rules of the two point tests, shared by every kernel
+// that decides an edge in scalar code (the candidate walk, the small-shape
+// kernels' plain version, and the vertex-in-shape loops).
 #pragma once
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
-#include "kestrum/kestrum.h"
-
 namespace kestrum::detail {
-
-// A shape's mapping to the world: sine and cosine of its angle, its scale and
-// its origin.
-struct Placement {
-  double s;
-  double c;
-  double scale;
-  double x;
-  double y;
-};
-
-// World position of a stored vertex: rotate, scale, move, in this order and
-// with these roundings (the build forbids fused multiply-adds), bit for bit
-// what APPLYTRANSFORMATION computes.
-inline double worldX(const Placement& p, const Vertex& v) {
-  const double rx = p.c * v.x - p.s * v.y;
-  return p.scale * rx + p.x;
-}
-
-// The rotated height ry of a vertex, and the world y made from it: worldY
-// split in its two steps.
-inline double rotatedY(const Placement& p, const Vertex& v) { return p.s * v.x + p.c * v.y; }
-inline double worldYFromRotated(const Placement& p, double ry) { return p.scale * ry + p.y; }
-
-inline double worldY(const Placement& p, const Vertex& v) { return worldYFromRotated(p, rotatedY(p, v)); }
-
-// ---- Exact per-edge rules -----------------------------------------------------
 
 // Which side of the point an edge crosses, without dividing.
 //
@@ -141,42 +110,5 @@ inline int crossesRight(double xa, double ya, double xb, double yb, double px, d
   }
   return 0;
 }
-
-// The placement of a shape; sine and cosine are std::sin and std::cos of its
-// angle (remembered per thread for the last two angles seen).
-Placement placementOf(const Polygon& shape);
-
-inline constexpr double kTameLimit = 0x1p1000;
-
-// World coordinates of every vertex in the ring layout of small_ring.h:
-// xs[0], ys[0] the last vertex, xs[1..n], ys[1..n] the vertices in order
-// (bit for bit those of a world copy), xs[n+1..n+3], ys[n+1..n+3] zero; so
-// the arrays hold n + 4 entries. The shape must have vertices. True when the
-// ring is tame: every coordinate's magnitude is below kTameLimit (no NaN, no
-// infinity, and no difference of two coordinates can overflow).
-bool placeRing(const Polygon& shape, const Placement& p, double* xs, double* ys);
-
-// Where a point must lie to be inside a ring by POINTINPOLYGON's rule.
-// Heights: above lowestY and at most highestY (no edge crosses any other
-// height). Across: from leftX to rightX. For a tame ring, a point left of
-// that span has no crossing left of it, and a point right of it has every
-// crossing edge left of it, an even number around a closed ring of finite
-// heights; for any other ring the span is unbounded.
-struct RingBounds {
-  double lowestY;
-  double highestY;
-  double leftX;
-  double rightX;
-  bool tame;  // as placeRing told
-};
-
-// The bounds of a shape whose plumb lines are fresh.
-RingBounds boundsOf(const Polygon& shape, bool tame);
-
-// The second half of TESTCOLLISION, once the boxes are known to overlap:
-// 1 when one of the m points (pxs[k], pys[k]) lies inside the n-vertex ring
-// (xs, ys, in the ring layout) by POINTINPOLYGON's rule, else 0.
-int32_t anyPointInside(const double* xs, const double* ys, int32_t n, const RingBounds& bounds, const double* pxs,
-                       const double* pys, int32_t m);
 
 }  // namespace kestrum::detail

@@ -15,10 +15,10 @@
 #include <cmath>
 #include <cstdint>
 
-#include "collision_internal.h"
+#include "collision/vertex_in_shape.h"
 #include "geometry/exact_predicates.h"
 #include "kestrum/kestrum.h"
-#include "shape_overlap.h"
+#include "collision/shape_overlap.h"
 
 namespace kestrum {
 namespace {
@@ -87,7 +87,7 @@ void normalOf(const Ray& r, double ax, double ay, double bx, double by, double& 
   if (flip) nx = -nx, ny = -ny;
 }
 
-bool hasVertices(const Polygon& shape) { return shape.vertexCount > 0 && shape.vertices != nullptr; }
+using detail::hasVertices;
 
 // orient2d(from, to, (x, y)): the vertex's side of the ray's line. The
 // floating-point filter is written without branches on the signs (which

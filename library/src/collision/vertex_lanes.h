@@ -1,11 +1,11 @@
 // Vertices in AVX-512 lanes: the x and y of eight consecutive vertices, for
-// the kernels of collision.cpp and small_ring.cpp.
+// the AVX-512 filter and small-shape kernels.
 #pragma once
 
+#include "collision/x86_kernels.h"
 #include "kestrum/kestrum.h"
 
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#include <immintrin.h>
+#ifdef KESTRUM_X86_KERNELS
 
 namespace kestrum::detail {
 

@@ -17,10 +17,10 @@
 #include <utility>
 #include <vector>
 
-#include "box_sweep.h"
-#include "collision_internal.h"
+#include "collision/box_sweep.h"
+#include "collision/vertex_in_shape.h"
 #include "kestrum/kestrum.h"
-#include "shape_overlap.h"
+#include "collision/shape_overlap.h"
 
 namespace kestrum {
 namespace {
