@@ -23,16 +23,13 @@
 #include "kestrum/kestrum.h"
 #include "raster/draw.h"
 #include "raster/image.h"
-
-namespace kestrum::detail {
-// Library-internal hook (not in the public header): the best kernels the
-// processor supports of at most the level (0 scalar, 1 AVX, 2 AVX-512 for
-// small shapes). Returns the level in use afterwards.
-int selectCollisionKernels(int level);
-}  // namespace kestrum::detail
+#include "support/shape_helpers.h"
 
 using kestrum::Polygon;
 using kestrum::Vertex;
+using vexlo_test::Placement;
+using vexlo_test::sameBits;
+using vexlo_test::shapeOf;
 
 namespace {
 
@@ -40,25 +37,7 @@ struct Point {
   double x, y;
 };
 
-struct Placement {
-  double x = 0, y = 0, angle = 0, scale = 1;
-};
-
-Polygon shapeOf(const std::vector<Point>& points, Placement at = {}) {
-  Polygon p;
-  p.x = at.x;
-  p.y = at.y;
-  p.angle = at.angle;
-  p.scale = at.scale;
-  p.vertexCount = static_cast<int32_t>(points.size());
-  p.vertices = points.empty() ? nullptr : new Vertex[points.size()];
-  for (size_t i = 0; i < points.size(); ++i) p.vertices[i] = Vertex(points[i].x, points[i].y, 0xFFFFFFFF, 0);
-  return p;
-}
-
 Vertex pt(double x, double y) { return Vertex(x, y, 0, 0); }
-
-bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 const std::vector<Point> kSquare = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
 
@@ -636,7 +615,8 @@ TEST_P(FastEqualsPlain, PointInPolygonAndInPolyOnRandomShapesAndPoints) {
         if (++mismatches <= 5) {
           ADD_FAILURE() << "shape " << s << " (" << c.shape.vertexCount << " vertices, angle " << c.shape.angle
                         << ") point (" << p.x << "," << p.y << "): POINTINPOLYGON " << fastPip << " vs "
-                        << plainPip << ", INPOLY " << fastIn << " vs " << plainIn;
+                        << plainPip << ", INPOLY " << fastIn << " vs " << plainIn << "\n"
+                        << vexlo_test::shapeText(c.shape);
         }
       }
     }
@@ -660,7 +640,8 @@ TEST_P(FastEqualsPlain, PlumbLinesAndCollisionOnRandomPairs) {
     const int32_t plain = plainTestCollision(a.shape, b.shape);
     const int32_t fast = kestrum::TESTCOLLISION(a.shape, b.shape);
     if (fast != plain && ++mismatches <= 5) {
-      ADD_FAILURE() << "pair " << s << ": TESTCOLLISION " << fast << " vs " << plain;
+      ADD_FAILURE() << "pair " << s << ": TESTCOLLISION " << fast << " vs " << plain << "\nfirst "
+                    << vexlo_test::shapeText(a.shape) << "second " << vexlo_test::shapeText(b.shape);
     }
     expectPlumb(a.shape, plainPlumbLines(a.shape), "first of pair " + std::to_string(s));
     expectPlumb(b.shape, plainPlumbLines(b.shape), "second of pair " + std::to_string(s));
@@ -673,7 +654,8 @@ TEST_P(FastEqualsPlain, PlumbLinesAndCollisionOnRandomPairs) {
       Polygon dot = shapeOf({{a.points[k].x, a.points[k].y}});
       const int32_t plainDot = plainTestCollision(a.shape, dot);
       if (kestrum::TESTCOLLISION(a.shape, dot) != plainDot && ++mismatches <= 5) {
-        ADD_FAILURE() << "pair " << s << ", vertex at (" << a.points[k].x << "," << a.points[k].y << ")";
+        ADD_FAILURE() << "pair " << s << ", vertex at (" << a.points[k].x << "," << a.points[k].y << ")\n"
+                      << vexlo_test::shapeText(a.shape);
       }
     }
   }
@@ -704,7 +686,8 @@ TEST_P(FastEqualsPlain, HugeTinyAndEndlessNumbersInSmallShapes) {
         if (kestrum::POINTINPOLYGON(shape, q) != plainPointInPolygon(shape, q) ||
             kestrum::INPOLY(shape, q) != plainInPoly(shape, q)) {
           if (++mismatches <= 5) {
-            ADD_FAILURE() << "size " << size << ", " << n << " vertices, point (" << q.x << "," << q.y << ")";
+            ADD_FAILURE() << "size " << size << ", " << n << " vertices, point (" << q.x << "," << q.y << ")\n"
+                          << vexlo_test::shapeText(shape);
           }
         }
       }
@@ -792,7 +775,7 @@ TEST_P(FastEqualsPlain, PointsAtAndNextToTheRulesOwnCrossings) {
                 kestrum::INPOLY(shape, q) != plainInPoly(shape, q)) {
               if (++mismatches <= 5) {
                 ADD_FAILURE() << "shape " << s << " (" << n << " vertices, size " << size << "), edge " << edge
-                              << ", point (" << px << "," << py << ")";
+                              << ", point (" << px << "," << py << ")\n" << vexlo_test::shapeText(shape);
               }
             }
           }

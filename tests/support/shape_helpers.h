@@ -1,0 +1,89 @@
+// What the Kestrum tests share: shapes built from lists of points, doubles
+// compared bit for bit, the choice of collision kernels, and shapes written
+// out as shape-file text for failure messages, so that a failing random case
+// can be pasted into a file and kept as a fixture.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kestrum/kestrum.h"
+#include "kestrum/shape_file.h"
+
+namespace kestrum::detail {
+// Library-internal hook (not in the public header): the best kernels the
+// processor supports of at most the level (0 scalar, 1 AVX, 2 AVX-512 for
+// small shapes). Returns the level in use afterwards.
+int selectCollisionKernels(int level);
+}  // namespace kestrum::detail
+
+namespace vexlo_test {
+
+// Where a shape sits in the world.
+struct Placement {
+  double x = 0, y = 0, angle = 0, scale = 1;
+};
+
+// A point of a drawing, and whether the pen is lifted before it.
+struct DrawPoint {
+  double x, y;
+  bool up = false;
+};
+
+// A white shape through the points in order, stored as given (mode 1), then
+// placed. Any point type with x and y will do; one with an `up` field lifts
+// the pen before that point.
+template <class Point>
+kestrum::Polygon shapeOf(const std::vector<Point>& points, Placement at = {}) {
+  kestrum::Polygon s;
+  for (const Point& p : points) {
+    int32_t penUp = 0;
+    if constexpr (requires { p.up; }) penUp = p.up ? 1 : 0;
+    kestrum::ADDVERTEX(s, static_cast<double>(p.x), static_cast<double>(p.y), 0xFFFFFFFF, penUp, 1);
+  }
+  s.x = at.x, s.y = at.y, s.angle = at.angle, s.scale = at.scale;
+  return s;
+}
+
+template <class Point>
+kestrum::Polygon shapeOf(const std::vector<Point>& points, double x, double y = 0, double angle = 0,
+                         double scale = 1) {
+  return shapeOf(points, Placement{x, y, angle, scale});
+}
+
+// The same for points written in place: shapeOf({{0, 0}, {10, 0}}, {5, 5}).
+inline kestrum::Polygon shapeOf(const std::vector<DrawPoint>& points, Placement at = {}) {
+  return shapeOf<DrawPoint>(points, at);
+}
+
+inline kestrum::Polygon shapeOf(const std::vector<DrawPoint>& points, double x, double y = 0, double angle = 0,
+                                double scale = 1) {
+  return shapeOf<DrawPoint>(points, Placement{x, y, angle, scale});
+}
+
+// A shape holding exactly these vertices, colours and pen-up flags as given.
+inline kestrum::Polygon shapeOf(const std::vector<kestrum::Vertex>& vertices) {
+  kestrum::Polygon s;
+  kestrum::ADDVERTICES(s, vertices.data(), static_cast<int32_t>(vertices.size()), 1);
+  return s;
+}
+
+// The same bits: tells 0 from -0 and one NaN from another.
+inline bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The shape for a failure message: a line with its placement (a shape file
+// holds none), then the shape file SAVE_POLYGON would write for it. The
+// shape itself is left as it is.
+inline std::string shapeText(const kestrum::Polygon& shape) {
+  char placement[160];
+  std::snprintf(placement, sizeof placement, "shape at x %.17g, y %.17g, angle %.17g, scale %.17g; its file:\n",
+                shape.x, shape.y, shape.angle, shape.scale);
+  kestrum::Polygon copy;
+  kestrum::ADDVERTICES(copy, shape.vertices, shape.vertexCount, 1);
+  return placement + kestrum::WRITEPOLYGON(copy);
+}
+
+}  // namespace vexlo_test
