@@ -23,6 +23,8 @@
 #include "kestrum/kestrum.h"
 #include "raster/draw.h"
 #include "raster/image.h"
+#include "support/kernel_levels.h"
+#include "support/random_shapes.h"
 #include "support/shape_helpers.h"
 
 using kestrum::Polygon;
@@ -514,13 +516,9 @@ struct RandomCase {
   std::vector<Vertex> points;
 };
 
-class Generator {
+class Generator : public vexlo_test::RandomSource {
  public:
-  explicit Generator(uint64_t seed) : rng_(seed) {}
-
-  double uniform(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng_); }
-  int integer(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
-  bool chance(double p) { return uniform(0, 1) < p; }
+  using RandomSource::RandomSource;
 
   // Star-like shapes of any size with a random placement, or small shapes
   // on an integer grid (many horizontal, vertical and zero-length edges and
@@ -585,22 +583,9 @@ class Generator {
     }
     return c;
   }
-
- private:
-  std::mt19937_64 rng_;
 };
 
-class FastEqualsPlain : public ::testing::TestWithParam<int> {
- protected:
-  void SetUp() override {
-    if (kestrum::detail::selectCollisionKernels(GetParam()) != GetParam()) {
-      kestrum::detail::selectCollisionKernels(kBestLevel);
-      GTEST_SKIP() << "no kernel of level " << GetParam() << " on this processor";
-    }
-  }
-  void TearDown() override { kestrum::detail::selectCollisionKernels(kBestLevel); }
-  static constexpr int kBestLevel = 2;
-};
+class FastEqualsPlain : public vexlo_test::AtKernelLevel {};
 
 TEST_P(FastEqualsPlain, PointInPolygonAndInPolyOnRandomShapesAndPoints) {
   Generator gen(0xC0111DE + static_cast<uint64_t>(GetParam()));
@@ -786,10 +771,6 @@ TEST_P(FastEqualsPlain, PointsAtAndNextToTheRulesOwnCrossings) {
   EXPECT_EQ(mismatches, 0) << "of " << compared;
 }
 
-std::string kernelName(const ::testing::TestParamInfo<int>& info) {
-  return info.param == 0 ? "Scalar" : info.param == 1 ? "Vector" : "Avx512";
-}
-
-INSTANTIATE_TEST_SUITE_P(Kernels, FastEqualsPlain, ::testing::Values(0, 1, 2), kernelName);
+INSTANTIATE_TEST_SUITE_P(Kernels, FastEqualsPlain, vexlo_test::kKernelLevels, vexlo_test::kernelName);
 
 }  // namespace

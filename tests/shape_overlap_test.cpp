@@ -18,13 +18,13 @@
 
 #include "geometry/exact_predicates.h"
 #include "kestrum/kestrum.h"
-
-namespace kestrum::detail {
-int selectCollisionKernels(int level);
-}
+#include "support/kernel_levels.h"
+#include "support/random_shapes.h"
+#include "support/shape_helpers.h"
 
 using kestrum::Polygon;
 using kestrum::Vertex;
+using vexlo_test::shapeOf;
 
 namespace {
 
@@ -32,17 +32,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // A drawing point: coordinates and whether the pen is lifted before it.
-struct P {
-  double x, y;
-  bool up = false;
-};
-
-Polygon shapeOf(const std::vector<P>& points, double x = 0, double y = 0, double angle = 0, double scale = 1) {
-  Polygon s;
-  for (const P& p : points) kestrum::ADDVERTEX(s, p.x, p.y, 0xFFFFFFFF, p.up ? 1 : 0, 1);
-  s.x = x, s.y = y, s.angle = angle, s.scale = scale;
-  return s;
-}
+using P = vexlo_test::DrawPoint;
 
 // A closed rectangle, drawn back to its first corner.
 std::vector<P> box(double x0, double y0, double x1, double y1, bool up = false) {
@@ -235,22 +225,8 @@ TEST(ShapesOverlap, PlacementsThatAreNotNumbersOverlapNothing) {
 
 // ---- Random worlds -------------------------------------------------------------
 
-// A random drawing of up to maxVertices integer points near the origin:
-// strokes of random lengths, some drawn back to their start, some single
-// points.
 std::vector<P> randomDrawing(std::mt19937_64& rng, int maxVertices, int spread) {
-  std::uniform_int_distribution<int> coordinate(-spread, spread), count(1, maxVertices), coin(0, 9);
-  std::vector<P> out;
-  const int n = count(rng);
-  while (static_cast<int>(out.size()) < n) {
-    const int strokeLength = std::uniform_int_distribution<int>(1, std::max(1, n / 2))(rng);
-    const size_t start = out.size();
-    for (int k = 0; k < strokeLength; ++k) {
-      out.push_back({static_cast<double>(coordinate(rng)), static_cast<double>(coordinate(rng)), k == 0 && start > 0});
-    }
-    if (strokeLength >= 3 && coin(rng) < 6) out.push_back({out[start].x, out[start].y});
-  }
-  return out;
+  return vexlo_test::randomDrawing<P>(rng, maxVertices, spread);
 }
 
 // A closed star of n integer points (radius up to r), for the large shapes.
@@ -265,16 +241,7 @@ std::vector<P> randomStar(std::mt19937_64& rng, int n, double r) {
   return out;
 }
 
-class ShapesOverlapAtKernelLevel : public ::testing::TestWithParam<int> {
- protected:
-  void SetUp() override {
-    if (kestrum::detail::selectCollisionKernels(GetParam()) != GetParam()) {
-      kestrum::detail::selectCollisionKernels(2);
-      GTEST_SKIP() << "this processor has no kernels of level " << GetParam();
-    }
-  }
-  void TearDown() override { kestrum::detail::selectCollisionKernels(2); }
-};
+class ShapesOverlapAtKernelLevel : public vexlo_test::AtKernelLevel {};
 
 TEST_P(ShapesOverlapAtKernelLevel, RandomIntegerWorldsMatchTheExactReference) {
   std::mt19937_64 rng(77 + GetParam());
@@ -287,8 +254,10 @@ TEST_P(ShapesOverlapAtKernelLevel, RandomIntegerWorldsMatchTheExactReference) {
   for (size_t i = 0; i < world.size(); ++i) {
     for (size_t j = i; j < world.size(); ++j) {
       const int expected = reference(orientInteger, world[i], world[j]);
-      ASSERT_EQ(kestrum::SHAPESOVERLAP(world[i], world[j]), expected) << i << " " << j;
-      ASSERT_EQ(kestrum::SHAPESOVERLAP(world[j], world[i]), expected) << j << " " << i;
+      ASSERT_EQ(kestrum::SHAPESOVERLAP(world[i], world[j]), expected)
+          << i << " " << j << "\n" << vexlo_test::shapeText(world[i]) << vexlo_test::shapeText(world[j]);
+      ASSERT_EQ(kestrum::SHAPESOVERLAP(world[j], world[i]), expected)
+          << j << " " << i << "\n" << vexlo_test::shapeText(world[j]) << vexlo_test::shapeText(world[i]);
       overlapping += expected;
     }
   }
@@ -307,8 +276,10 @@ TEST_P(ShapesOverlapAtKernelLevel, LargeShapesGoThroughTheSweepAndMatchTheRefere
     const Polygon b = trial % 2 == 0 ? shapeOf(randomStar(rng, size(rng), 200), place(rng), place(rng))
                                      : shapeOf(randomDrawing(rng, 200, 150), place(rng), place(rng));
     const int expected = reference(orientInteger, a, b);
-    ASSERT_EQ(kestrum::SHAPESOVERLAP(a, b), expected) << trial;
-    ASSERT_EQ(kestrum::SHAPESOVERLAP(b, a), expected) << trial;
+    ASSERT_EQ(kestrum::SHAPESOVERLAP(a, b), expected)
+        << trial << "\n" << vexlo_test::shapeText(a) << vexlo_test::shapeText(b);
+    ASSERT_EQ(kestrum::SHAPESOVERLAP(b, a), expected)
+        << trial << "\n" << vexlo_test::shapeText(b) << vexlo_test::shapeText(a);
     overlapping += expected;
   }
   EXPECT_GT(overlapping, 5);
@@ -330,12 +301,14 @@ TEST_P(ShapesOverlapAtKernelLevel, TurnedAndScaledShapesMatchTheDefinitionOnTheW
   for (size_t i = 0; i < world.size(); ++i) {
     for (size_t j = i; j < world.size(); ++j) {
       const int expected = reference(orientExpansion, world[i], world[j]);
-      ASSERT_EQ(kestrum::SHAPESOVERLAP(world[i], world[j]), expected) << i << " " << j;
-      ASSERT_EQ(kestrum::SHAPESOVERLAP(world[j], world[i]), expected) << j << " " << i;
+      ASSERT_EQ(kestrum::SHAPESOVERLAP(world[i], world[j]), expected)
+          << i << " " << j << "\n" << vexlo_test::shapeText(world[i]) << vexlo_test::shapeText(world[j]);
+      ASSERT_EQ(kestrum::SHAPESOVERLAP(world[j], world[i]), expected)
+          << j << " " << i << "\n" << vexlo_test::shapeText(world[j]) << vexlo_test::shapeText(world[i]);
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, ShapesOverlapAtKernelLevel, ::testing::Values(0, 1, 2));
+INSTANTIATE_TEST_SUITE_P(Kernels, ShapesOverlapAtKernelLevel, vexlo_test::kKernelLevels, vexlo_test::kernelName);
 
 }  // namespace
