@@ -4,6 +4,7 @@
 // several threads at once and when memory runs out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -17,10 +18,14 @@
 #include "allocation_probe.h"
 #include "kestrum/kestrum.h"
 #include "kestrum/shape_file.h"
+#include "support/random_shapes.h"
+#include "support/shape_helpers.h"
 
 using kestrum::CollisionPair;
 using kestrum::Polygon;
 using kestrum::Vertex;
+using vexlo_test::sameBits;
+using vexlo_test::shapeOf;
 
 namespace {
 
@@ -30,16 +35,6 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 struct Point {
   double x, y;
 };
-
-Polygon shapeOf(const std::vector<Point>& points, double x = 0, double y = 0, double angle = 0, double scale = 1) {
-  Polygon p;
-  for (const Point& q : points) kestrum::ADDVERTEX(p, q.x, q.y, 0xFFFFFFFF, 0, 1);
-  p.x = x;
-  p.y = y;
-  p.angle = angle;
-  p.scale = scale;
-  return p;
-}
 
 // A field-for-field copy, vertices and plumb lines included.
 Polygon cloneOf(const Polygon& s) {
@@ -68,12 +63,35 @@ std::vector<CollisionPair> doubleLoop(std::vector<Polygon>& world) {
   return pairs;
 }
 
-bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
 std::string describe(const std::vector<CollisionPair>& pairs) {
   std::string s;
   for (const CollisionPair& p : pairs) s += "(" + std::to_string(p.first) + "," + std::to_string(p.second) + ") ";
   return s.empty() ? "none" : s;
+}
+
+// The first pairs only one of the answers holds, each with its two shapes
+// as files.
+std::string pairsApart(const std::vector<Polygon>& world, const std::vector<CollisionPair>& got,
+                       const std::vector<CollisionPair>& expected) {
+  const auto holds = [](const std::vector<CollisionPair>& pairs, const CollisionPair& p) {
+    return std::any_of(pairs.begin(), pairs.end(),
+                       [&](const CollisionPair& q) { return q.first == p.first && q.second == p.second; });
+  };
+  std::string text;
+  int shown = 0;
+  const auto show = [&](const std::vector<CollisionPair>& from, const std::vector<CollisionPair>& other,
+                        const char* name) {
+    for (const CollisionPair& p : from) {
+      if (shown == 3 || holds(other, p)) continue;
+      ++shown;
+      text += std::string("\n") + name + " (" + std::to_string(p.first) + "," + std::to_string(p.second) + "): first " +
+              vexlo_test::shapeText(world[static_cast<size_t>(p.first)]) + "second " +
+              vexlo_test::shapeText(world[static_cast<size_t>(p.second)]);
+    }
+  };
+  show(got, expected, "only got");
+  show(expected, got, "only expected");
+  return text;
 }
 
 // COLLIDINGPAIRS on world and the double loop on a copy give the same pairs
@@ -88,13 +106,15 @@ void expectSameAsDoubleLoop(std::vector<Polygon>& world, const std::string& what
   }
   if (!same) {
     ADD_FAILURE() << what << ": " << got.size() << " pairs, expected " << expected.size()
-                  << (expected.size() < 40 ? "\n got      " + describe(got) + "\n expected " + describe(expected) : "");
+                  << (expected.size() < 40 ? "\n got      " + describe(got) + "\n expected " + describe(expected) : "")
+                  << pairsApart(world, got, expected);
   }
   for (size_t i = 0; i < world.size(); ++i) {
     const Polygon &a = world[i], &b = copy[i];
     if (!sameBits(a.plumbMinX, b.plumbMinX) || !sameBits(a.plumbMaxX, b.plumbMaxX) ||
         !sameBits(a.plumbMinY, b.plumbMinY) || !sameBits(a.plumbMaxY, b.plumbMaxY)) {
-      ADD_FAILURE() << what << ": plumb lines of shape " << i << " differ from the double loop's";
+      ADD_FAILURE() << what << ": plumb lines of shape " << i << " differ from the double loop's\n"
+                    << vexlo_test::shapeText(a);
       return;
     }
   }
@@ -151,13 +171,9 @@ TEST(CollidingPairs, HandMadeCases) {
 
 // ---- Random worlds ------------------------------------------------------------
 
-class WorldMaker {
+class WorldMaker : public vexlo_test::RandomSource {
  public:
-  explicit WorldMaker(uint64_t seed) : rng_(seed) {}
-
-  double uniform(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng_); }
-  int integer(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
-  bool chance(double p) { return uniform(0, 1) < p; }
+  using RandomSource::RandomSource;
 
   // count shapes in a square of side `spread`: stars of 1 to 40 vertices,
   // turned and scaled; small shapes on an integer grid at integer places
@@ -213,8 +229,6 @@ class WorldMaker {
       default: s.scale = v; break;
     }
   }
-
-  std::mt19937_64 rng_;
 };
 
 TEST(CollidingPairs, EqualsTheDoubleLoopOnRandomWorlds) {

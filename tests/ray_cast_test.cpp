@@ -11,13 +11,17 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "kestrum/kestrum.h"
+#include "support/random_shapes.h"
+#include "support/shape_helpers.h"
 
 using kestrum::Polygon;
 using kestrum::RayHit;
 using kestrum::Vertex;
+using vexlo_test::shapeOf;
 
 namespace {
 
@@ -27,15 +31,6 @@ struct P {
   int64_t x, y;
   bool up = false;
 };
-
-Polygon shapeOf(const std::vector<P>& points, double x = 0, double y = 0) {
-  Polygon s;
-  for (const P& p : points) {
-    kestrum::ADDVERTEX(s, static_cast<double>(p.x), static_cast<double>(p.y), 0xFFFFFFFF, p.up ? 1 : 0, 1);
-  }
-  s.x = x, s.y = y;
-  return s;
-}
 
 // ---- The exact reference ---------------------------------------------------------
 
@@ -176,16 +171,15 @@ TEST(RayCast, TouchesAlongsAndPenUpJumps) {
 // ---- Random integer worlds ----------------------------------------------------------
 
 std::vector<P> randomDrawing(std::mt19937_64& rng, int maxVertices, int spread) {
-  std::uniform_int_distribution<int> coordinate(-spread, spread), count(1, maxVertices), coin(0, 9);
-  std::vector<P> out;
-  const int n = count(rng);
-  while (static_cast<int>(out.size()) < n) {
-    const int strokeLength = std::uniform_int_distribution<int>(1, std::max(1, n / 2))(rng);
-    const size_t start = out.size();
-    for (int k = 0; k < strokeLength; ++k) out.push_back({coordinate(rng), coordinate(rng), k == 0 && start > 0});
-    if (strokeLength >= 3 && coin(rng) < 6) out.push_back({out[start].x, out[start].y});
-  }
-  return out;
+  return vexlo_test::randomDrawing<P>(rng, maxVertices, spread);
+}
+
+// A failing random case for its message: the ray, then the shapes as files.
+std::string rayCase(int trial, const P& f, const P& t, const Polygon* shapes, size_t count) {
+  std::string text = "trial " + std::to_string(trial) + ": ray from " + std::to_string(f.x) + "," +
+                     std::to_string(f.y) + " to " + std::to_string(t.x) + "," + std::to_string(t.y) + "\n";
+  for (size_t i = 0; i < count; ++i) text += vexlo_test::shapeText(shapes[i]);
+  return text;
 }
 
 TEST(RayCast, RandomIntegerShapesMatchTheExactFirstHit) {
@@ -205,11 +199,11 @@ TEST(RayCast, RandomIntegerShapesMatchTheExactFirstHit) {
     const std::optional<Expected> expected = bruteForce(points, ox, oy, f, t);
     RayHit hit;
     const int32_t answer = kestrum::RAYCAST(shape, at(f), at(t), hit);
-    ASSERT_EQ(answer, expected ? 1 : 0) << trial;
+    ASSERT_EQ(answer, expected ? 1 : 0) << rayCase(trial, f, t, &shape, 1);
     if (!expected) continue;
     ++hits;
-    ASSERT_EQ(hit.segment, expected->segment) << trial;
-    ASSERT_EQ(hit.fraction, expected->fraction.value()) << trial;
+    ASSERT_EQ(hit.segment, expected->segment) << rayCase(trial, f, t, &shape, 1);
+    ASSERT_EQ(hit.fraction, expected->fraction.value()) << rayCase(trial, f, t, &shape, 1);
     EXPECT_EQ(hit.x, static_cast<double>(f.x) + hit.fraction * static_cast<double>(t.x - f.x));
     EXPECT_EQ(hit.shape, 0);
     expectNormalFacesTheStart(hit, f, t, expected->a, expected->b);
@@ -243,12 +237,13 @@ TEST(RayCast, ListGivesTheFirstHitOverAllShapes) {
       if (e && (!best || e->fraction < best->fraction)) best = e, bestShape = i;
     }
     RayHit hit;
-    ASSERT_EQ(kestrum::RAYCASTLIST(shapes.data(), 20, at(f), at(t), hit), best ? 1 : 0) << trial;
+    ASSERT_EQ(kestrum::RAYCASTLIST(shapes.data(), 20, at(f), at(t), hit), best ? 1 : 0)
+        << rayCase(trial, f, t, shapes.data(), shapes.size());
     if (!best) continue;
     ++hits;
-    EXPECT_EQ(hit.shape, bestShape) << trial;
-    EXPECT_EQ(hit.segment, best->segment) << trial;
-    EXPECT_EQ(hit.fraction, best->fraction.value()) << trial;
+    EXPECT_EQ(hit.shape, bestShape) << rayCase(trial, f, t, shapes.data(), shapes.size());
+    EXPECT_EQ(hit.segment, best->segment) << rayCase(trial, f, t, shapes.data(), shapes.size());
+    EXPECT_EQ(hit.fraction, best->fraction.value()) << rayCase(trial, f, t, shapes.data(), shapes.size());
   }
   EXPECT_GT(hits, 50);
   RayHit hit;
@@ -272,7 +267,8 @@ TEST(RayCast, TurnedShapesHitOnTheWorldCopysSegments) {
     const Vertex& b = w[static_cast<size_t>(hit.segment)];
     const double ex = b.x - a.x, ey = b.y - a.y;
     const double distance = std::fabs((hit.x - a.x) * ey - (hit.y - a.y) * ex) / std::hypot(ex, ey);
-    EXPECT_LT(distance, 1e-9) << trial;
+    EXPECT_LT(distance, 1e-9) << trial << ", ray from " << f.x << "," << f.y << " to " << t.x << "," << t.y << "\n"
+                              << vexlo_test::shapeText(shape);
   }
 }
 
