@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "kestrum/geometry.h"
@@ -46,9 +47,21 @@ PiecesOutcome CONVEXPIECES(Outline& pieces, const Outline& outline, int32_t maxV
     }
   }
   try {
+    // Most regions are plain: no two segments meet except at shared ends.
+    // Their segments are the graph as they are, and the sweep that cuts
+    // them into triangles makes sure of it. Otherwise (strokes touching
+    // inside a segment, running along each other, crossing) the graph is
+    // built with cuts and cancellations, or the crossing found and placed.
     geometry::RegionGraph graph;
-    if (!geometry::buildRegionGraph(graph, outline, report)) return PiecesOutcome::crossing;
-    const std::vector<geometry::Triangle> triangles = geometry::triangulateRegion(graph);
+    std::vector<geometry::Triangle> triangles;
+    geometry::buildPlainGraph(graph, outline, report);
+    if (!geometry::triangulateRegion(triangles, graph, true)) {
+      report.openSkipped = 0;
+      if (!geometry::buildRegionGraph(graph, outline, report)) return PiecesOutcome::crossing;
+      // A plane graph always triangulates; refusing here would mean
+      // buildRegionGraph let two edges meet, a crossing it missed.
+      if (!geometry::triangulateRegion(triangles, graph, false)) return PiecesOutcome::crossing;
+    }
     std::vector<std::vector<uint32_t>> cycles = geometry::joinConvex(graph, triangles, maxVertices, 0);
     // Small regions: the joins depend on the triangles and on the order in
     // which shared edges are tried, and trying a few of each costs little;
@@ -57,7 +70,7 @@ PiecesOutcome CONVEXPIECES(Outline& pieces, const Outline& outline, int32_t maxV
       std::vector<geometry::Triangle> flipped = triangles;
       geometry::flipTowardsDelaunay(graph, flipped);
       const std::vector<geometry::Triangle>& rounder = flipped;
-      for (const std::vector<geometry::Triangle>* set : {&triangles, &rounder}) {
+      for (const std::vector<geometry::Triangle>* set : {&std::as_const(triangles), &rounder}) {
         for (uint32_t order = set == &triangles ? 1 : 0; order < kOrders; ++order) {
           std::vector<std::vector<uint32_t>> other = geometry::joinConvex(graph, *set, maxVertices, order);
           if (other.size() < cycles.size()) cycles.swap(other);

@@ -32,11 +32,22 @@ struct RegionGraph {
 // fields set, when two segments cross at a point inside both.
 bool buildRegionGraph(RegionGraph& graph, const Outline& outline, PiecesReport& report);
 
+// The graph of outline's closed strokes taken as they are: every segment an
+// edge, equal points one vertex, nothing cut or cancelled. It is the
+// region's graph exactly when no two segments meet except at shared ends,
+// which triangulateRegion with checkMeetings finds out on the way. Open
+// strokes are counted in report.openSkipped.
+void buildPlainGraph(RegionGraph& graph, const Outline& outline, PiecesReport& report);
+
 using Triangle = std::array<uint32_t, 3>;
 
 // Triangles tiling the interior, each counter-clockwise in orient2d's sense
-// (orient2d > 0, clockwise on the screen) and of non-zero area.
-std::vector<Triangle> triangulateRegion(const RegionGraph& graph);
+// (orient2d > 0, clockwise on the screen) and of non-zero area. With
+// checkMeetings the graph may be any set of edges: false (triangles then
+// mean nothing) when two of them meet other than at a shared end, found
+// by the sweep itself. Without, the graph must be a plane graph (as
+// buildRegionGraph gives); false does not happen then.
+bool triangulateRegion(std::vector<Triangle>& triangles, const RegionGraph& graph, bool checkMeetings);
 
 // Flips shared edges of the triangles (never a boundary edge) towards a
 // Delaunay triangulation of the region: rounder triangles, fewer pieces.

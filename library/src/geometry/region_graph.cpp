@@ -165,4 +165,42 @@ bool buildRegionGraph(RegionGraph& graph, const Outline& outline, PiecesReport& 
   return true;
 }
 
+void buildPlainGraph(RegionGraph& graph, const Outline& outline, PiecesReport& report) {
+  graph.vertices.clear();
+  graph.edges.clear();
+  // The corners of the closed strokes one after another, each stroke's
+  // closing point left out; stroke k's corners are [begin[k], begin[k + 1]).
+  std::vector<Point> corners;
+  std::vector<size_t> begin{0};
+  size_t total = 0;
+  for (const Stroke& stroke : outline.strokes) total += stroke.size();
+  corners.reserve(total);
+  for (const Stroke& stroke : outline.strokes) {
+    if (stroke.empty()) continue;
+    if (stroke.size() < 2 || !(stroke.front() == stroke.back())) {
+      ++report.openSkipped;
+      continue;
+    }
+    corners.insert(corners.end(), stroke.begin(), stroke.end() - 1);
+    begin.push_back(corners.size());
+  }
+  // Corners in sweep order give the vertices; equal points one vertex.
+  std::vector<uint32_t> order(corners.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](uint32_t i, uint32_t j) { return sweepLess(corners[i], corners[j]); });
+  std::vector<uint32_t> vertexOf(corners.size());
+  graph.vertices.reserve(corners.size());
+  for (uint32_t i : order) {
+    if (graph.vertices.empty() || !(graph.vertices.back() == corners[i])) graph.vertices.push_back(corners[i]);
+    vertexOf[i] = static_cast<uint32_t>(graph.vertices.size() - 1);
+  }
+  graph.edges.reserve(corners.size());
+  for (size_t k = 0; k + 1 < begin.size(); ++k) {
+    for (size_t i = begin[k]; i < begin[k + 1]; ++i) {
+      const uint32_t a = vertexOf[i], b = vertexOf[i + 1 == begin[k + 1] ? begin[k] : i + 1];
+      if (a != b) graph.edges.emplace_back(std::min(a, b), std::max(a, b));
+    }
+  }
+}
+
 }  // namespace kestrum::geometry

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "pieces_work.h"
+#include "segment_relations.h"
 
 namespace kestrum::geometry {
 namespace {
@@ -42,8 +43,12 @@ class Sweep {
  public:
   explicit Sweep(const RegionGraph& g) : g_(g), status_(Order{this}) {}
 
-  // The diagonals that make every face monotone.
-  std::vector<std::pair<uint32_t, uint32_t>> run(std::vector<SweepEdge>& edges);
+  // The diagonals that make every face monotone, into diagonals. With
+  // checkMeetings, false as soon as two edges are found to meet other than
+  // at a shared end (the graph is then not a plane graph, and diagonals
+  // mean nothing).
+  bool run(std::vector<SweepEdge>& edges, std::vector<std::pair<uint32_t, uint32_t>>& diagonals,
+           bool checkMeetings);
 
  private:
   struct Order {
@@ -52,6 +57,7 @@ class Sweep {
   };
   const Point& at(uint32_t v) const { return g_.vertices[v]; }
   bool leftOf(uint32_t e1, uint32_t e2) const;
+  bool meet(uint32_t e1, uint32_t e2) const;
 
   const RegionGraph& g_;
   std::vector<SweepEdge>* edges_ = nullptr;
@@ -74,7 +80,25 @@ bool Sweep::leftOf(uint32_t e1, uint32_t e2) const {
   return aLater ? s > 0 : s < 0;
 }
 
-std::vector<std::pair<uint32_t, uint32_t>> Sweep::run(std::vector<SweepEdge>& edges) {
+// Whether two edges meet anywhere but in a shared end: a crossing, a touch
+// of an inner point, or an overlap. kNone meets nothing.
+bool Sweep::meet(uint32_t e1, uint32_t e2) const {
+  if (e1 == kNone || e2 == kNone) return false;
+  const SweepEdge& a = (*edges_)[e1];
+  const SweepEdge& b = (*edges_)[e2];
+  return segmentsClash(at(a.upper), at(a.lower), at(b.upper), at(b.lower));
+}
+
+// Checking meetings is Shamos and Hoey's test: of the edges that meet
+// badly, the pair meeting first in sweep order lies next to each other in
+// the status at some step before that point (edges between them would have
+// to pass through it too, and meet badly with the one it is inside), and
+// until then the status is ordered as the sweep expects. So it suffices to
+// look at the pairs that each step makes neighbours: the edges left and
+// right of those removed, or of those inserted. Two edges overlapping on a
+// line compare equal and show up as a refused insertion.
+bool Sweep::run(std::vector<SweepEdge>& edges, std::vector<std::pair<uint32_t, uint32_t>>& diagonals,
+                bool checkMeetings) {
   edges_ = &edges;
   const uint32_t n = static_cast<uint32_t>(g_.vertices.size());
   // Edges by vertex: those ending at it (from above) and those starting.
@@ -96,7 +120,6 @@ std::vector<std::pair<uint32_t, uint32_t>> Sweep::run(std::vector<SweepEdge>& ed
     }
   }
   std::vector<std::set<uint32_t, Order>::iterator> place(edges.size(), status_.end());
-  std::vector<std::pair<uint32_t, uint32_t>> diagonals;
   std::vector<uint32_t> ups, downs;
 
   for (uint32_t v = 0; v < n; ++v) {
@@ -109,15 +132,30 @@ std::vector<std::pair<uint32_t, uint32_t>> Sweep::run(std::vector<SweepEdge>& ed
       auto it = place[ending[endAt[v]]];
       while (it != status_.begin() && edges[*std::prev(it)].lower == v) --it;
       if (it != status_.begin()) left = *std::prev(it);
-      for (uint32_t i = 0; i < k; ++i, ++it) ups.push_back(*it);
+      for (uint32_t i = 0; i < k; ++i, ++it) {
+        // Edges ending at v not side by side: something passes through v.
+        if (it == status_.end() || edges[*it].lower != v) return false;
+        ups.push_back(*it);
+      }
+      if (checkMeetings && m == 0 && meet(left, it == status_.end() ? kNone : *it)) return false;
     }
     for (uint32_t i = 0; i < k; ++i) status_.erase(place[ups[i]]);
-    for (uint32_t i = startAt[v]; i < startAt[v + 1]; ++i) place[starting[i]] = status_.insert(starting[i]).first;
+    for (uint32_t i = startAt[v]; i < startAt[v + 1]; ++i) {
+      const auto [where, inserted] = status_.insert(starting[i]);
+      if (!inserted) return false;  // overlaps an edge already there
+      place[starting[i]] = where;
+    }
     if (m > 0) {
       auto it = place[starting[startAt[v]]];
       while (it != status_.begin() && edges[*std::prev(it)].upper == v) --it;
-      if (k == 0 && it != status_.begin()) left = *std::prev(it);
-      for (uint32_t i = 0; i < m; ++i, ++it) downs.push_back(*it);
+      const uint32_t before = it == status_.begin() ? kNone : *std::prev(it);
+      if (k == 0) left = before;
+      for (uint32_t i = 0; i < m; ++i, ++it) {
+        if (it == status_.end() || edges[*it].upper != v) return false;
+        downs.push_back(*it);
+      }
+      if (checkMeetings && (meet(before, downs.front()) || meet(downs.back(), it == status_.end() ? kNone : *it)))
+        return false;
     }
     const bool inside0 = left != kNone && edges[left].insideRight;
 
@@ -145,7 +183,7 @@ std::vector<std::pair<uint32_t, uint32_t>> Sweep::run(std::vector<SweepEdge>& ed
       edges[l].helperMerge = m == 0;
     }
   }
-  return diagonals;
+  return true;
 }
 
 // Whether direction v->p comes before v->q counter-clockwise from the +x axis.
@@ -225,14 +263,15 @@ void triangulateMonotone(const RegionGraph& g, const std::vector<uint32_t>& face
 
 }  // namespace
 
-std::vector<Triangle> triangulateRegion(const RegionGraph& g) {
+bool triangulateRegion(std::vector<Triangle>& triangles, const RegionGraph& g, bool checkMeetings) {
+  triangles.clear();
   std::vector<SweepEdge> edges;
   edges.reserve(g.edges.size());
   for (const auto& [a, b] : g.edges) edges.push_back({a, b});
   std::vector<std::pair<uint32_t, uint32_t>> diagonals;
   {
     Sweep sweep(g);
-    diagonals = sweep.run(edges);
+    if (!sweep.run(edges, diagonals, checkMeetings)) return false;
   }
 
   // Half-edges with the inside on their left: one per edge, both per
@@ -286,7 +325,6 @@ std::vector<Triangle> triangulateRegion(const RegionGraph& g) {
     }
   }
 
-  std::vector<Triangle> triangles;
   triangles.reserve(g.edges.size() + diagonals.size());
   std::vector<bool> done(links.size(), false);
   std::vector<uint32_t> face;
@@ -308,7 +346,7 @@ std::vector<Triangle> triangulateRegion(const RegionGraph& g) {
       triangulateMonotone(g, face, triangles);
     }
   }
-  return triangles;
+  return true;
 }
 
 }  // namespace kestrum::geometry
