@@ -8,7 +8,13 @@
 //
 // A piece may keep corners of 180 degrees (where a join met a straight
 // angle); they are not counted, and they are left out of the result.
+//
+// The pieces are faces of a half-edge structure over the triangles' edges:
+// removing a shared edge links its neighbours around both ends in a few
+// steps, whatever the pieces' sizes, and a union-find keeps each piece's
+// corner count.
 #include <algorithm>
+#include <cstring>
 #include <cstddef>
 #include <cstdint>
 #include <numeric>
@@ -20,11 +26,7 @@
 namespace kestrum::geometry {
 namespace {
 
-struct Piece {
-  std::vector<uint32_t> cycle;  // counter-clockwise
-  int32_t strict = 0;           // corners that are not straight
-  bool alive = true;
-};
+constexpr uint32_t kNone = 0xFFFFFFFFu;
 
 uint32_t findRoot(std::vector<uint32_t>& parent, uint32_t i) {
   while (parent[i] != i) {
@@ -34,8 +36,39 @@ uint32_t findRoot(std::vector<uint32_t>& parent, uint32_t i) {
   return i;
 }
 
-size_t positionOf(const std::vector<uint32_t>& cycle, uint32_t v) {
-  return static_cast<size_t>(std::find(cycle.begin(), cycle.end(), v) - cycle.begin());
+// Pairs each half-edge with the one running the other way along the same
+// edge (kNone on the region's boundary): half-edges are bucketed by their
+// lower vertex, and each bucket searched for the higher one.
+std::vector<uint32_t> twinsOf(const std::vector<uint32_t>& origin, const std::vector<uint32_t>& dest,
+                              size_t vertexCount) {
+  const uint32_t halves = static_cast<uint32_t>(origin.size());
+  std::vector<uint32_t> start(vertexCount + 1, 0);
+  for (uint32_t h = 0; h < halves; ++h) ++start[std::min(origin[h], dest[h]) + 1];
+  for (size_t v = 0; v < vertexCount; ++v) start[v + 1] += start[v];
+  std::vector<uint32_t> bucket(halves);
+  {
+    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+    for (uint32_t h = 0; h < halves; ++h) bucket[fill[std::min(origin[h], dest[h])]++] = h;
+  }
+  const auto higher = [&](uint32_t h) { return std::max(origin[h], dest[h]); };
+  std::vector<uint32_t> twin(halves, kNone);
+  for (size_t v = 0; v < vertexCount; ++v) {
+    const auto b = bucket.begin() + start[v], e = bucket.begin() + start[v + 1];
+    if (e - b > 16) std::sort(b, e, [&](uint32_t p, uint32_t q) { return higher(p) < higher(q); });
+    for (auto i = b; i != e; ++i) {
+      if (twin[*i] != kNone) continue;
+      // Sorted, the twin is next; unsorted, it is somewhere after.
+      for (auto j = i + 1; j != e; ++j) {
+        if (higher(*j) == higher(*i) && twin[*j] == kNone) {
+          twin[*i] = *j;
+          twin[*j] = *i;
+          break;
+        }
+        if (e - b > 16) break;
+      }
+    }
+  }
+  return twin;
 }
 
 }  // namespace
@@ -43,94 +76,88 @@ size_t positionOf(const std::vector<uint32_t>& cycle, uint32_t v) {
 std::vector<std::vector<uint32_t>> joinConvex(const RegionGraph& g, const std::vector<Triangle>& triangles,
                                               int32_t maxVertices, uint32_t order) {
   const auto& pt = g.vertices;
-  std::vector<Piece> pieces(triangles.size());
-  // Every triangle edge as (lower vertex, higher vertex, triangle); sorted,
-  // the two sides of a shared edge come together.
-  struct Side {
-    uint32_t lo, hi, triangle;
-  };
-  std::vector<Side> sides;
-  sides.reserve(triangles.size() * 3);
-  for (uint32_t t = 0; t < triangles.size(); ++t) {
-    const Triangle& tri = triangles[t];
-    pieces[t].cycle.assign(tri.begin(), tri.end());
-    pieces[t].strict = 3;
-    for (int i = 0; i < 3; ++i) {
-      const uint32_t a = tri[i], b = tri[(i + 1) % 3];
-      sides.push_back({std::min(a, b), std::max(a, b), t});
+  const uint32_t count = static_cast<uint32_t>(triangles.size());
+  const uint32_t halves = count * 3;
+  // Half-edge 3t + i runs from corner i of triangle t to corner i + 1; its
+  // ends never change, its neighbours along the piece do.
+  std::vector<uint32_t> origin(halves), dest(halves), next(halves), prev(halves);
+  for (uint32_t t = 0; t < count; ++t) {
+    for (uint32_t i = 0; i < 3; ++i) {
+      const uint32_t h = 3 * t + i;
+      origin[h] = triangles[t][i];
+      dest[h] = triangles[t][(i + 1) % 3];
+      next[h] = 3 * t + (i + 1) % 3;
+      prev[h] = 3 * t + (i + 2) % 3;
     }
   }
-  std::sort(sides.begin(), sides.end(), [](const Side& p, const Side& q) {
-    return p.lo != q.lo ? p.lo < q.lo : (p.hi != q.hi ? p.hi < q.hi : p.triangle < q.triangle);
-  });
-  struct Shared {
-    uint32_t a, b;       // a -> b runs along `first`, b -> a along `second`
-    uint32_t first, second;
-    double length2;
-  };
-  std::vector<Shared> shared;
-  for (size_t i = 0; i + 1 < sides.size(); ++i) {
-    if (sides[i].lo != sides[i + 1].lo || sides[i].hi != sides[i + 1].hi) continue;
-    const uint32_t a = sides[i].lo, b = sides[i].hi;
-    // Which of the two triangles runs a -> b.
-    const Triangle& t = triangles[sides[i].triangle];
-    const bool forward = (t[0] == a && t[1] == b) || (t[1] == a && t[2] == b) || (t[2] == a && t[0] == b);
-    const double dx = pt[a].x - pt[b].x, dy = pt[a].y - pt[b].y;
-    shared.push_back({a, b, forward ? sides[i].triangle : sides[i + 1].triangle,
-                      forward ? sides[i + 1].triangle : sides[i].triangle, dx * dx + dy * dy});
-    ++i;
+  const std::vector<uint32_t> twin = twinsOf(origin, dest, pt.size());
+
+  // Shared edges (each once, by its half-edge with the smaller number),
+  // longest first: the squared length rounded to float, which keeps its
+  // order up to near-ties, in the high bits of one sort key, the half-edge
+  // in the low bits.
+  std::vector<uint64_t> shared;
+  shared.reserve(halves / 2);
+  for (uint32_t h = 0; h < halves; ++h) {
+    if (twin[h] == kNone || twin[h] < h) continue;
+    const Point& a = pt[origin[h]];
+    const Point& b = pt[dest[h]];
+    const float length2 = static_cast<float>((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y));
+    uint32_t bits;
+    std::memcpy(&bits, &length2, sizeof bits);
+    shared.push_back((uint64_t{~bits} << 32) | h);
   }
-  std::vector<Side>().swap(sides);
-  std::sort(shared.begin(), shared.end(), [](const Shared& p, const Shared& q) {
-    if (p.length2 != q.length2) return p.length2 > q.length2;
-    return p.a != q.a ? p.a < q.a : p.b < q.b;
-  });
+  std::sort(shared.begin(), shared.end());
   if (order == 1) std::reverse(shared.begin(), shared.end());
   if (order >= 2) {
     std::mt19937 shuffle(order);
     std::shuffle(shared.begin(), shared.end(), shuffle);
   }
 
-  std::vector<uint32_t> parent(pieces.size());
+  std::vector<uint32_t> parent(count);
   std::iota(parent.begin(), parent.end(), 0u);
+  std::vector<int32_t> strict(count, 3);  // by the union-find root
+  std::vector<uint8_t> removed(halves, 0);
   const auto turn = [&](uint32_t p, uint32_t v, uint32_t q) { return orientOf(pt[p], pt[v], pt[q]); };
-  for (const Shared& s : shared) {
-    const uint32_t p1 = findRoot(parent, s.first);
-    const uint32_t p2 = findRoot(parent, s.second);
+  for (const uint64_t key : shared) {
+    const uint32_t h = static_cast<uint32_t>(key);  // a -> b in one piece
+    const uint32_t k = twin[h];                      // b -> a in the other
+    const uint32_t p1 = findRoot(parent, h / 3), p2 = findRoot(parent, k / 3);
     if (p1 == p2) continue;
-    std::vector<uint32_t>& c1 = pieces[p1].cycle;  // holds a -> b
-    std::vector<uint32_t>& c2 = pieces[p2].cycle;  // holds b -> a
-    const size_t n1 = c1.size(), n2 = c2.size();
-    const size_t ia = positionOf(c1, s.a), jb = positionOf(c2, s.b);
-    const uint32_t beforeA1 = c1[(ia + n1 - 1) % n1], afterB1 = c1[(ia + 2) % n1];
-    const uint32_t beforeB2 = c2[(jb + n2 - 1) % n2], afterA2 = c2[(jb + 2) % n2];
-    const int atA = turn(beforeA1, s.a, afterA2), atB = turn(beforeB2, s.b, afterB1);
+    const uint32_t a = origin[h], b = dest[h];
+    // Around a: x -> a in the first piece, then a -> y in the second;
+    // around b: w -> b in the second, then b -> z in the first.
+    const uint32_t x = origin[prev[h]], y = dest[next[k]];
+    const uint32_t w = origin[prev[k]], z = dest[next[h]];
+    // Going back the way it came would fold the piece onto itself.
+    if (x == y || w == z) continue;
+    const int atA = turn(x, a, y), atB = turn(w, b, z);
     if (atA < 0 || atB < 0) continue;
-    const int32_t strict = pieces[p1].strict + pieces[p2].strict - (turn(beforeA1, s.a, s.b) > 0) -
-                           (turn(s.b, s.a, afterA2) > 0) - (turn(s.a, s.b, afterB1) > 0) -
-                           (turn(beforeB2, s.b, s.a) > 0) + (atA > 0) + (atB > 0);
-    if (strict > maxVertices) continue;
-    // c1 from b round to a, then c2 from after a round to before b.
-    std::vector<uint32_t> joined;
-    joined.reserve(n1 + n2 - 2);
-    for (size_t i = 0; i < n1; ++i) joined.push_back(c1[(ia + 1 + i) % n1]);
-    for (size_t i = 2; i < n2; ++i) joined.push_back(c2[(jb + i) % n2]);
-    pieces[p1].cycle = std::move(joined);
-    pieces[p1].strict = strict;
-    std::vector<uint32_t>().swap(pieces[p2].cycle);
-    pieces[p2].alive = false;
+    const int32_t joined = strict[p1] + strict[p2] - (turn(x, a, b) > 0) - (turn(b, a, y) > 0) -
+                           (turn(a, b, z) > 0) - (turn(w, b, a) > 0) + (atA > 0) + (atB > 0);
+    if (joined > maxVertices) continue;
+    next[prev[h]] = next[k];
+    prev[next[k]] = prev[h];
+    next[prev[k]] = next[h];
+    prev[next[h]] = prev[k];
+    removed[h] = removed[k] = 1;
     parent[p2] = p1;
+    strict[p1] = joined;
   }
 
+  // Each piece once, walked from its first half-edge still in place.
   std::vector<std::vector<uint32_t>> out;
-  for (const Piece& p : pieces) {
-    if (!p.alive) continue;
+  std::vector<uint8_t> walked(halves, 0);
+  for (uint32_t h = 0; h < halves; ++h) {
+    if (removed[h] || walked[h]) continue;
     std::vector<uint32_t> corners;
-    corners.reserve(static_cast<size_t>(p.strict));
-    const size_t n = p.cycle.size();
-    for (size_t i = 0; i < n; ++i) {
-      if (turn(p.cycle[(i + n - 1) % n], p.cycle[i], p.cycle[(i + 1) % n]) > 0) corners.push_back(p.cycle[i]);
-    }
+    corners.reserve(static_cast<size_t>(strict[findRoot(parent, h / 3)]));
+    uint32_t at = h;
+    do {
+      walked[at] = 1;
+      if (turn(origin[prev[at]], origin[at], dest[at]) > 0) corners.push_back(origin[at]);
+      at = next[at];
+    } while (at != h);
     out.push_back(std::move(corners));
   }
   return out;

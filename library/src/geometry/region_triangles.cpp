@@ -304,24 +304,27 @@ bool triangulateRegion(std::vector<Triangle>& triangles, const RegionGraph& g, b
       return angleLess(g.vertices[v], g.vertices[p.to], g.vertices[q.to]);
     });
   }
-  // Where each half-edge's twin sits: the two half-edges of an edge or
-  // diagonal come together when sorted by their ends.
+  // Where each half-edge's twin sits: in the list of its far end, found by
+  // a look along a short list, or by angle in a long one (no two links of a
+  // vertex have one direction, so the angle finds it).
   std::vector<uint32_t> twin(links.size());
-  {
-    struct End {
-      uint32_t lo, hi, slot;
-    };
-    std::vector<End> ends;
-    ends.reserve(links.size());
-    for (uint32_t v = 0; v < n; ++v)
-      for (uint32_t i = first[v]; i < first[v + 1]; ++i)
-        ends.push_back({std::min(v, links[i].to), std::max(v, links[i].to), i});
-    std::sort(ends.begin(), ends.end(), [](const End& p, const End& q) {
-      return p.lo != q.lo ? p.lo < q.lo : (p.hi != q.hi ? p.hi < q.hi : p.slot < q.slot);
-    });
-    for (size_t i = 0; i + 1 < ends.size(); i += 2) {
-      twin[ends[i].slot] = ends[i + 1].slot;
-      twin[ends[i + 1].slot] = ends[i].slot;
+  for (uint32_t v = 0; v < n; ++v) {
+    for (uint32_t i = first[v]; i < first[v + 1]; ++i) {
+      const uint32_t to = links[i].to;
+      if (to < v) continue;
+      uint32_t j = first[to];
+      if (first[to + 1] - first[to] <= 8) {
+        while (links[j].to != v) ++j;
+      } else {
+        j = static_cast<uint32_t>(
+            std::lower_bound(links.begin() + first[to], links.begin() + first[to + 1], v,
+                             [&](const Link& l, uint32_t w) {
+                               return angleLess(g.vertices[to], g.vertices[l.to], g.vertices[w]);
+                             }) -
+            links.begin());
+      }
+      twin[i] = j;
+      twin[j] = i;
     }
   }
 
