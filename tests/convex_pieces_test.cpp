@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "geometry/exact_predicates.h"
+#include "geometry/pieces_work.h"
+#include "geometry/segment_relations.h"
 #include "kestrum/geometry.h"
 
 namespace {
@@ -374,6 +376,151 @@ TEST(ConvexPieces, Refusals) {
   EXPECT_EQ(kestrum::CONVEXPIECES(pieces, two, 2, report), PiecesOutcome::badMaxVertices);
   ASSERT_EQ(pieces.strokes.size(), before.strokes.size());
   EXPECT_TRUE(pieces.strokes[0] == before.strokes[0]);
+}
+
+// Whether the triangulating sweep, given strokes as they are, finds that
+// two of their segments meet other than at a shared end.
+bool sweepFindsMeeting(const Outline& outline, double* triangleArea = nullptr) {
+  kestrum::geometry::RegionGraph graph;
+  PiecesReport report;
+  kestrum::geometry::buildPlainGraph(graph, outline, report);
+  std::vector<kestrum::geometry::Triangle> triangles;
+  if (!kestrum::geometry::triangulateRegion(triangles, graph, true)) return true;
+  if (triangleArea != nullptr) {
+    *triangleArea = 0;
+    for (const auto& t : triangles)
+      *triangleArea +=
+          twiceArea(closed({graph.vertices[t[0]], graph.vertices[t[1]], graph.vertices[t[2]]})) / 2;
+  }
+  return false;
+}
+
+// The same by looking at every pair of segments.
+bool anyPairMeets(const Outline& outline) {
+  kestrum::geometry::RegionGraph graph;
+  PiecesReport report;
+  kestrum::geometry::buildPlainGraph(graph, outline, report);
+  const auto& e = graph.edges;
+  const auto& v = graph.vertices;
+  for (size_t i = 0; i < e.size(); ++i)
+    for (size_t j = i + 1; j < e.size(); ++j)
+      if (kestrum::geometry::segmentsClash(v[e[i].first], v[e[i].second], v[e[j].first], v[e[j].second]))
+        return true;
+  return false;
+}
+
+// Strokes meeting at shared corners only are triangulated as they are;
+// any other meeting (a corner inside a segment, segments along each other,
+// a crossing), wherever in the sweep it comes, is found.
+TEST(ConvexPieces, SweepFindsMeetingSegments) {
+  const Stroke outer = closed({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+  struct Case {
+    const char* name;
+    std::vector<Stroke> strokes;
+    bool meet;
+    double area;  // when they do not meet
+  };
+  const std::vector<Case> cases = {
+      {"square", {outer}, false, 100},
+      {"hole inside", {outer, closed({{3, 3}, {3, 7}, {7, 7}, {7, 3}})}, false, 84},
+      {"hole touching a corner", {outer, closed({{0, 0}, {4, 2}, {2, 4}})}, false, 94},
+      {"squares corner to corner", {closed({{0, 0}, {2, 0}, {2, 2}, {0, 2}}), closed({{2, 2}, {4, 2}, {4, 4}, {2, 4}})},
+       false, 8},
+      {"bowtie through a shared corner", {closed({{0, 0}, {2, 0}, {1, 1}, {2, 2}, {0, 2}, {1, 1}})}, false, 2},
+      {"hole corner inside the top edge", {outer, closed({{5, 0}, {7, 3}, {3, 3}})}, true, 0},
+      {"hole corner inside the left edge", {outer, closed({{0, 5}, {3, 3}, {3, 7}})}, true, 0},
+      {"hole corner inside the bottom edge", {outer, closed({{5, 10}, {3, 7}, {7, 7}})}, true, 0},
+      {"hole edge along the outer edge", {outer, closed({{2, 0}, {6, 0}, {4, 3}})}, true, 0},
+      {"hole crossing the outer stroke", {outer, closed({{8, 8}, {12, 8}, {12, 9}, {8, 9}})}, true, 0},
+      {"hole crossing the bottom edge last", {outer, closed({{4, 9}, {6, 9}, {5, 11}})}, true, 0},
+      {"squares sharing an edge", {closed({{0, 0}, {2, 0}, {2, 2}, {0, 2}}), closed({{2, 0}, {4, 0}, {4, 2}, {2, 2}})},
+       true, 0},
+      {"squares sharing part of an edge", {closed({{0, 0}, {2, 0}, {2, 2}, {0, 2}}), closed({{2, 1}, {4, 1}, {4, 3}, {2, 3}})},
+       true, 0},
+      {"spike out and back", {closed({{0, 0}, {4, 0}, {8, 0}, {4, 0}, {4, 4}, {0, 4}})}, true, 0},
+      {"bowtie crossing", {closed({{0, 0}, {10, 0}, {0, 10}, {10, 10}})}, true, 0},
+      {"crossing at the end of a long sweep", {closed({{0, 0}, {4, 0}, {4, 100}, {0, 104}, {4, 104}, {0, 100}})}, true,
+       0},
+      {"hole corner a hair inside the top edge", {outer, closed({{5, 1e-12}, {7, 3}, {3, 3}})}, false, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Outline outline;
+    outline.strokes = c.strokes;
+    ASSERT_EQ(anyPairMeets(outline), c.meet);  // the table itself is right
+    double area = -1;
+    EXPECT_EQ(sweepFindsMeeting(outline, &area), c.meet);
+    if (!c.meet && c.area >= 0) {
+      EXPECT_EQ(std::fabs(area), c.area);
+    }
+  }
+  // Random strokes on a small lattice, where corners fall on other
+  // segments, segments run along each other and cross all the time.
+  std::mt19937 rng(11);
+  int meeting = 0, rounds = 3000;
+  for (int round = 0; round < rounds; ++round) {
+    Outline outline;
+    const int strokes = 1 + static_cast<int>(rng() % 3);
+    for (int k = 0; k < strokes; ++k) {
+      std::vector<Point> points;
+      const int n = 3 + static_cast<int>(rng() % 5);
+      for (int i = 0; i < n; ++i) points.push_back({double(rng() % 5), double(rng() % 5)});
+      outline.strokes.push_back(closed(points));
+    }
+    const bool expected = anyPairMeets(outline);
+    meeting += expected;
+    ASSERT_EQ(sweepFindsMeeting(outline), expected) << "round " << round;
+  }
+  // Both answers came up often enough for the comparison to mean something.
+  EXPECT_GT(meeting, rounds / 10);
+  EXPECT_LT(meeting, rounds * 9 / 10);
+}
+
+// Crossings are refused with two segments that cross and the place where
+// they do, wherever the strokes lie; where a stroke crosses at two places,
+// either may be reported.
+TEST(ConvexPieces, CrossingsReportedWhereTheyAre) {
+  struct Answer {
+    size_t stroke, vertex, otherStroke, otherVertex;
+    Point where;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Stroke> strokes;
+    std::vector<Answer> answers;
+  };
+  const Stroke outer = closed({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+  const std::vector<Case> cases = {
+      {"hole crossing the right edge",
+       {outer, closed({{8, 4}, {12, 4}, {12, 6}, {8, 6}})},
+       {{0, 1, 1, 0, {10, 4}}, {0, 1, 1, 2, {10, 6}}}},
+      {"hole crossing out of the bottom",
+       {outer, closed({{4, 8}, {6, 8}, {6, 12}})},
+       {{0, 2, 1, 1, {6, 10}}, {0, 2, 1, 2, {5, 10}}}},
+      {"stroke crossing itself late in the sweep",
+       {closed({{0, 0}, {4, 0}, {4, 100}, {0, 104}, {4, 104}, {0, 100}})},
+       {{0, 2, 0, 4, {2, 102}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Outline outline;
+    outline.strokes = c.strokes;
+    Outline pieces;
+    PiecesReport report;
+    ASSERT_EQ(kestrum::CONVEXPIECES(pieces, outline, 8, report), PiecesOutcome::crossing);
+    bool known = false;
+    for (const Answer& a : c.answers) {
+      for (const bool swapped : {false, true}) {
+        const size_t s1 = swapped ? a.otherStroke : a.stroke, v1 = swapped ? a.otherVertex : a.vertex;
+        const size_t s2 = swapped ? a.stroke : a.otherStroke, v2 = swapped ? a.vertex : a.otherVertex;
+        known = known || (report.stroke == s1 && report.vertex == v1 && report.otherStroke == s2 &&
+                          report.otherVertex == v2 && report.where == a.where);
+      }
+    }
+    EXPECT_TRUE(known) << "stroke " << report.stroke << " vertex " << report.vertex << " and stroke "
+                       << report.otherStroke << " vertex " << report.otherVertex << " at " << report.where.x << ", "
+                       << report.where.y;
+  }
 }
 
 TEST(ConvexPieces, DescribeStroke) {
