@@ -4,7 +4,6 @@
 // several threads at once and when memory runs out.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -69,31 +68,6 @@ std::string describe(const std::vector<CollisionPair>& pairs) {
   return s.empty() ? "none" : s;
 }
 
-// The first pairs only one of the answers holds, each with its two shapes
-// as files.
-std::string pairsApart(const std::vector<Polygon>& world, const std::vector<CollisionPair>& got,
-                       const std::vector<CollisionPair>& expected) {
-  const auto holds = [](const std::vector<CollisionPair>& pairs, const CollisionPair& p) {
-    return std::any_of(pairs.begin(), pairs.end(),
-                       [&](const CollisionPair& q) { return q.first == p.first && q.second == p.second; });
-  };
-  std::string text;
-  int shown = 0;
-  const auto show = [&](const std::vector<CollisionPair>& from, const std::vector<CollisionPair>& other,
-                        const char* name) {
-    for (const CollisionPair& p : from) {
-      if (shown == 3 || holds(other, p)) continue;
-      ++shown;
-      text += std::string("\n") + name + " (" + std::to_string(p.first) + "," + std::to_string(p.second) + "): first " +
-              vexlo_test::shapeText(world[static_cast<size_t>(p.first)]) + "second " +
-              vexlo_test::shapeText(world[static_cast<size_t>(p.second)]);
-    }
-  };
-  show(got, expected, "only got");
-  show(expected, got, "only expected");
-  return text;
-}
-
 // COLLIDINGPAIRS on world and the double loop on a copy give the same pairs
 // and leave the same plumb lines, bit for bit.
 void expectSameAsDoubleLoop(std::vector<Polygon>& world, const std::string& what) {
@@ -107,7 +81,7 @@ void expectSameAsDoubleLoop(std::vector<Polygon>& world, const std::string& what
   if (!same) {
     ADD_FAILURE() << what << ": " << got.size() << " pairs, expected " << expected.size()
                   << (expected.size() < 40 ? "\n got      " + describe(got) + "\n expected " + describe(expected) : "")
-                  << pairsApart(world, got, expected);
+                  << vexlo_test::pairsApart(world, got, expected);
   }
   for (size_t i = 0; i < world.size(); ++i) {
     const Polygon &a = world[i], &b = copy[i];

@@ -15,6 +15,7 @@
 
 #include "allocation_probe.h"
 #include "kestrum/kestrum.h"
+#include "support/shape_helpers.h"
 
 using kestrum::OverlapPair;
 using kestrum::Polygon;
@@ -95,7 +96,8 @@ TEST(OverlappingPairs, EqualsTheDoubleLoopOnSaltedRandomWorlds) {
       if (count >= 30) salt(world, side);
       const std::vector<OverlapPair> expected = doubleLoop(world);
       const std::vector<OverlapPair> pairs = kestrum::OVERLAPPINGPAIRS(world.data(), count);
-      ASSERT_EQ(describe(pairs), describe(expected)) << count << " shapes over " << side;
+      ASSERT_EQ(describe(pairs), describe(expected))
+          << count << " shapes over " << side << vexlo_test::pairsApart(world, pairs, expected);
       if (count >= 300) {
         EXPECT_GT(expected.size(), static_cast<size_t>(count)) << "a world with pairs to find";
       }
@@ -123,7 +125,7 @@ TEST(OverlappingPairs, CrowdedWorldOfStarsEqualsTheDoubleLoop) {
   ASSERT_GT(expected.size(), 2000u);
   std::vector<OverlapPair> pairs = {{7, 8}};
   ASSERT_TRUE(kestrum::FINDOVERLAPPINGPAIRS(world.data(), 2000, pairs));
-  EXPECT_EQ(describe(pairs), describe(expected));
+  EXPECT_EQ(describe(pairs), describe(expected)) << vexlo_test::pairsApart(world, pairs, expected);
 }
 
 TEST(OverlappingPairs, ThreadsAtOnceOnOneSharedArray) {

@@ -4,6 +4,7 @@
 // can be pasted into a file and kept as a fixture.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -84,6 +85,31 @@ inline std::string shapeText(const kestrum::Polygon& shape) {
   kestrum::Polygon copy;
   kestrum::ADDVERTICES(copy, shape.vertices, shape.vertexCount, 1);
   return placement + kestrum::WRITEPOLYGON(copy);
+}
+
+// For a wrong list of pairs of shapes: the first three pairs only one of
+// the answers holds, each with its two shapes as files.
+template <class Pair>
+std::string pairsApart(const std::vector<kestrum::Polygon>& world, const std::vector<Pair>& got,
+                       const std::vector<Pair>& expected) {
+  const auto holds = [](const std::vector<Pair>& pairs, const Pair& p) {
+    return std::any_of(pairs.begin(), pairs.end(),
+                       [&](const Pair& q) { return q.first == p.first && q.second == p.second; });
+  };
+  std::string text;
+  int shown = 0;
+  const auto show = [&](const std::vector<Pair>& from, const std::vector<Pair>& other, const char* name) {
+    for (const Pair& p : from) {
+      if (shown == 3 || holds(other, p)) continue;
+      ++shown;
+      text += std::string("\n") + name + " (" + std::to_string(p.first) + "," + std::to_string(p.second) +
+              "): first " + shapeText(world[static_cast<size_t>(p.first)]) + "second " +
+              shapeText(world[static_cast<size_t>(p.second)]);
+    }
+  };
+  show(got, expected, "only got");
+  show(expected, got, "only expected");
+  return text;
 }
 
 }  // namespace vexlo_test
