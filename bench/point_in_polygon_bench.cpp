@@ -52,11 +52,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "kestrum/internal/kernel_choice.h"
 #include "kestrum/kestrum.h"
-
-namespace kestrum::detail {
-int selectCollisionKernels(int level);
-}
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "shape_helpers.h"
+#include "kestrum/internal/kernel_choice.h"
 
 namespace vexlo_test {
 

@@ -1,7 +1,7 @@
 // What the Kestrum tests share: shapes built from lists of points, doubles
-// compared bit for bit, the choice of collision kernels, and shapes written
-// out as shape-file text for failure messages, so that a failing random case
-// can be pasted into a file and kept as a fixture.
+// compared bit for bit, and shapes written out as shape-file text for
+// failure messages, so that a failing random case can be pasted into a file
+// and kept as a fixture.
 #pragma once
 
 #include <algorithm>
@@ -13,13 +13,6 @@
 
 #include "kestrum/kestrum.h"
 #include "kestrum/shape_file.h"
-
-namespace kestrum::detail {
-// Library-internal hook (not in the public header): the best kernels the
-// processor supports of at most the level (0 scalar, 1 AVX, 2 AVX-512 for
-// small shapes). Returns the level in use afterwards.
-int selectCollisionKernels(int level);
-}  // namespace kestrum::detail
 
 namespace vexlo_test {
 

@@ -7,6 +7,7 @@
 
 #include "collision/filter_kernels.h"
 #include "collision/small_ring.h"
+#include "kestrum/internal/kernel_choice.h"
 
 namespace kestrum::detail {
 
@@ -38,11 +39,7 @@ inline const Kernels& kernels() {
   return k != nullptr ? *k : firstKernels();
 }
 
-// Test hook, deliberately not in the public header: chooses the best
-// kernels the processor supports of at most the given level: 0 the plain
-// scalar kernels, 1 the AVX ones, 2 (or more) AVX with the AVX-512 small-
-// shape kernels. Returns the level in use afterwards. Lets the tests run
-// every kernel the machine has.
-int selectCollisionKernels(int level);
+// selectCollisionKernels, the hook that picks a level by hand, is declared in
+// kestrum/internal/kernel_choice.h.
 
 }  // namespace kestrum::detail
