@@ -8,9 +8,11 @@
 #include <type_traits>
 
 #include "kestrum/kestrum.h"
+#include "support/shape_helpers.h"
 
 using kestrum::Polygon;
 using kestrum::Vertex;
+using vexlo_test::sameBits;
 
 namespace {
 
@@ -22,8 +24,6 @@ void setVertices(Polygon& p, std::initializer_list<Vertex> list) {
   int i = 0;
   for (const Vertex& v : list) p.vertices[i++] = v;
 }
-
-bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 TEST(Records, DefaultsAreThoseTheEditorStartsFrom) {
   const Vertex v;

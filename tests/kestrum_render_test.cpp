@@ -7,10 +7,12 @@
 
 #include "kestrum/kestrum.h"
 #include "raster/draw.h"
+#include "support/shape_helpers.h"
 
 using kestrum::Polygon;
 using kestrum::RenderTarget;
 using kestrum::Vertex;
+using vexlo_test::shapeOf;
 using Pixels = std::set<std::pair<int, int>>;
 
 namespace {
@@ -45,12 +47,6 @@ Pixels unite(std::initializer_list<Pixels> sets) {
   Pixels out;
   for (const Pixels& s : sets) out.insert(s.begin(), s.end());
   return out;
-}
-
-Polygon shapeOf(std::initializer_list<Vertex> list) {
-  Polygon p;
-  for (const Vertex& v : list) kestrum::ADDVERTEX(p, v, 1);
-  return p;
 }
 
 TEST(RenderPoly, OneVertexIsOnePixelWhateverItsPenUp) {

@@ -30,6 +30,7 @@
 #include "kestrum/kestrum.h"
 #include "kestrum/internal/shape_file_text.h"
 #include "shape_file_oracle.h"
+#include "support/shape_helpers.h"
 #include "unprivileged_user.h"
 #include "kestrum/shape_file.h"
 
@@ -45,17 +46,12 @@ using vexlo_test::kNobody;
 using vexlo_test::printfDouble;
 using vexlo_test::writtenDouble;
 using vexlo_test::readBackOracle;
+using vexlo_test::shapeOf;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // ---- Helpers -----------------------------------------------------------------
-
-Polygon shapeOf(const std::vector<Vertex>& vertices) {
-  Polygon p;
-  kestrum::ADDVERTICES(p, vertices.data(), static_cast<int32_t>(vertices.size()), 1);
-  return p;
-}
 
 // Same value: bit for bit, except that any two NaNs of the same sign match.
 bool sameDouble(double a, double b) {

@@ -22,6 +22,7 @@
 #include "kestrum/internal/shape_file_items.h"
 #include "kestrum/internal/shape_file_text.h"
 #include "kestrum/shape_file.h"
+#include "../support/shape_helpers.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ void check(bool ok, const char* what) {
   }
 }
 
-bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+using vexlo_test::sameBits;
 
 bool isSeparator(char c) { return c == ' ' || c == '\t' || c == ',' || c == '\r' || c == '\n'; }
 

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "icons.h"
+#include "support/shape_helpers.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // From AddressSanitizer's allocator interface (GCC ships no header for it).
@@ -29,7 +30,7 @@ std::string fieldOutOfRange(const char* name, double value) {
   return out.str();
 }
 
-bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+using vexlo_test::sameBits;
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "shape_file_oracle.h"
+#include "support/shape_helpers.h"
 #include "kestrum/shape_file.h"
 
 namespace vexlo_soak {
@@ -41,7 +42,7 @@ bool sameStat(const FileLook& a, const FileLook& b) {
          a.changedNs == b.changedNs;
 }
 
-bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+using vexlo_test::sameBits;
 
 // The coordinate a file holds for v once read back.
 double readBack(double v) { return vexlo_test::readBackOracle(vexlo_test::writtenDouble(v)); }
