@@ -17,6 +17,7 @@
 #include "geometry/pieces_work.h"
 #include "geometry/segment_relations.h"
 #include "kestrum/geometry.h"
+#include "support/shape_helpers.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ bool insidePiece(const Stroke& piece, const Point& p) {
 // region's area.
 void checkPieces(const Outline& region, int32_t maxVertices, double expectedArea, const std::string& label,
                  int gridSide = 40) {
-  SCOPED_TRACE(label);
+  SCOPED_TRACE(label + ", region (shape file text):\n" + vexlo_test::outlineText(region));
   Outline pieces;
   PiecesReport report;
   ASSERT_EQ(kestrum::CONVEXPIECES(pieces, region, maxVertices, report), PiecesOutcome::split)
@@ -469,7 +470,8 @@ TEST(ConvexPieces, SweepFindsMeetingSegments) {
     }
     const bool expected = anyPairMeets(outline);
     meeting += expected;
-    ASSERT_EQ(sweepFindsMeeting(outline), expected) << "round " << round;
+    ASSERT_EQ(sweepFindsMeeting(outline), expected)
+        << "round " << round << ", outline (shape file text):\n" << vexlo_test::outlineText(outline);
   }
   // Both answers came up often enough for the comparison to mean something.
   EXPECT_GT(meeting, rounds / 10);

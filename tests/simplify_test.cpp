@@ -17,6 +17,7 @@
 #include "geometry/exact_predicates.h"
 #include "kestrum/geometry.h"
 #include "kestrum/shape_file.h"
+#include "support/shape_helpers.h"
 
 using kestrum::Outline;
 using kestrum::Point;
@@ -329,19 +330,13 @@ size_t pointCount(const Outline& o) {
   return n;
 }
 
-std::string fixtureText(const Outline& outline) {
-  kestrum::Polygon shape;
-  kestrum::OUTLINETOPOLYGON(shape, outline, 0xFFFFFFFF);
-  return kestrum::WRITEPOLYGON(shape);
-}
-
 // Every promise of SIMPLIFYOUTLINE on one input and tolerance.
 void expectPromisesKept(const Outline& input, double t, const std::string& name) {
   SCOPED_TRACE(name + ", tolerance " + std::to_string(t));
   Outline out = input;
   ASSERT_EQ(kestrum::SIMPLIFYOUTLINE(out, t), SimplifyOutcome::simplified);
   ASSERT_EQ(out.strokes.size(), input.strokes.size());
-  const std::string fixture = "input (shape file text):\n" + fixtureText(input);
+  const std::string fixture = "input (shape file text):\n" + vexlo_test::outlineText(input);
   double scale = 1;
   for (size_t si = 0; si < input.strokes.size(); ++si) {
     const Stroke original = merged(input.strokes[si]);
@@ -514,7 +509,7 @@ TEST(Simplify, TracedOutlinesAtZeroToleranceAreUnchanged) {
     const Outline traced = tracedMask(random, 12, 9, 50);
     Outline o = traced;
     ASSERT_EQ(kestrum::SIMPLIFYOUTLINE(o, 0.0), SimplifyOutcome::simplified);
-    EXPECT_EQ(o.strokes, traced.strokes) << fixtureText(traced);
+    EXPECT_EQ(o.strokes, traced.strokes) << vexlo_test::outlineText(traced);
   }
 }
 

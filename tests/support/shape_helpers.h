@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "kestrum/geometry.h"
 #include "kestrum/kestrum.h"
 #include "kestrum/shape_file.h"
 
@@ -78,6 +79,14 @@ inline std::string shapeText(const kestrum::Polygon& shape) {
   kestrum::Polygon copy;
   kestrum::ADDVERTICES(copy, shape.vertices, shape.vertexCount, 1);
   return placement + kestrum::WRITEPOLYGON(copy);
+}
+
+// An outline for a failure message: the shape file of its strokes, each
+// starting pen-up (as OUTLINETOPOLYGON lays them out).
+inline std::string outlineText(const kestrum::Outline& outline) {
+  kestrum::Polygon shape;
+  kestrum::OUTLINETOPOLYGON(shape, outline, 0xFFFFFFFF);
+  return kestrum::WRITEPOLYGON(shape);
 }
 
 // For a wrong list of pairs of shapes: the first three pairs only one of
