@@ -41,7 +41,7 @@ struct SweepEdge {
 
 class Sweep {
  public:
-  explicit Sweep(const RegionGraph& g) : g_(g), status_(Order{this}) {}
+  explicit Sweep(const RegionGraph& g) : g_(g) {}
 
   // The diagonals that make every face monotone, into diagonals. With
   // checkMeetings, false as soon as two edges are found to meet other than
@@ -51,31 +51,35 @@ class Sweep {
            bool checkMeetings);
 
  private:
+  // An edge in the status carries its ends' points, so that placing an
+  // edge compares with what the tree's nodes hold, without looking up the
+  // edge and its vertices for every node passed.
+  struct Entry {
+    Point upperPoint, lowerPoint;
+    uint32_t upper, id;
+  };
   struct Order {
-    const Sweep* sweep;
-    bool operator()(uint32_t e1, uint32_t e2) const { return sweep->leftOf(e1, e2); }
+    bool operator()(const Entry& e1, const Entry& e2) const { return leftOf(e1, e2); }
   };
   const Point& at(uint32_t v) const { return g_.vertices[v]; }
-  bool leftOf(uint32_t e1, uint32_t e2) const;
+  static bool leftOf(const Entry& a, const Entry& b);
   bool meet(uint32_t e1, uint32_t e2) const;
 
   const RegionGraph& g_;
   std::vector<SweepEdge>* edges_ = nullptr;
-  std::set<uint32_t, Order> status_;
+  std::set<Entry, Order> status_;
 };
 
 // Edges in the status never cross and share at most their upper vertex;
 // the one whose upper vertex came later is placed by that vertex's side of
 // the other, or, when both start at one vertex, by its lower vertex's side.
-bool Sweep::leftOf(uint32_t e1, uint32_t e2) const {
-  if (e1 == e2) return false;
-  const SweepEdge& a = (*edges_)[e1];
-  const SweepEdge& b = (*edges_)[e2];
+bool Sweep::leftOf(const Entry& a, const Entry& b) {
+  if (a.id == b.id) return false;
   const bool aLater = a.upper > b.upper;
-  const SweepEdge& late = aLater ? a : b;
-  const SweepEdge& early = aLater ? b : a;
-  int s = late.upper == early.upper ? 0 : orientOf(at(early.upper), at(early.lower), at(late.upper));
-  if (s == 0) s = orientOf(at(early.upper), at(early.lower), at(late.lower));
+  const Entry& late = aLater ? a : b;
+  const Entry& early = aLater ? b : a;
+  int s = late.upper == early.upper ? 0 : orientOf(early.upperPoint, early.lowerPoint, late.upperPoint);
+  if (s == 0) s = orientOf(early.upperPoint, early.lowerPoint, late.lowerPoint);
   // s > 0: late lies left of early.
   return aLater ? s > 0 : s < 0;
 }
@@ -119,7 +123,7 @@ bool Sweep::run(std::vector<SweepEdge>& edges, std::vector<std::pair<uint32_t, u
       ending[fillE[edges[e].lower]++] = e;
     }
   }
-  std::vector<std::set<uint32_t, Order>::iterator> place(edges.size(), status_.end());
+  std::vector<std::set<Entry, Order>::iterator> place(edges.size(), status_.end());
   std::vector<uint32_t> ups, downs;
 
   for (uint32_t v = 0; v < n; ++v) {
@@ -130,31 +134,32 @@ bool Sweep::run(std::vector<SweepEdge>& edges, std::vector<std::pair<uint32_t, u
     uint32_t left = kNone;
     if (k > 0) {
       auto it = place[ending[endAt[v]]];
-      while (it != status_.begin() && edges[*std::prev(it)].lower == v) --it;
-      if (it != status_.begin()) left = *std::prev(it);
+      while (it != status_.begin() && edges[std::prev(it)->id].lower == v) --it;
+      if (it != status_.begin()) left = std::prev(it)->id;
       for (uint32_t i = 0; i < k; ++i, ++it) {
         // Edges ending at v not side by side: something passes through v.
-        if (it == status_.end() || edges[*it].lower != v) return false;
-        ups.push_back(*it);
+        if (it == status_.end() || edges[it->id].lower != v) return false;
+        ups.push_back(it->id);
       }
-      if (checkMeetings && m == 0 && meet(left, it == status_.end() ? kNone : *it)) return false;
+      if (checkMeetings && m == 0 && meet(left, it == status_.end() ? kNone : it->id)) return false;
     }
     for (uint32_t i = 0; i < k; ++i) status_.erase(place[ups[i]]);
     for (uint32_t i = startAt[v]; i < startAt[v + 1]; ++i) {
-      const auto [where, inserted] = status_.insert(starting[i]);
+      const SweepEdge& e = edges[starting[i]];
+      const auto [where, inserted] = status_.insert({at(e.upper), at(e.lower), e.upper, starting[i]});
       if (!inserted) return false;  // overlaps an edge already there
       place[starting[i]] = where;
     }
     if (m > 0) {
       auto it = place[starting[startAt[v]]];
-      while (it != status_.begin() && edges[*std::prev(it)].upper == v) --it;
-      const uint32_t before = it == status_.begin() ? kNone : *std::prev(it);
+      while (it != status_.begin() && edges[std::prev(it)->id].upper == v) --it;
+      const uint32_t before = it == status_.begin() ? kNone : std::prev(it)->id;
       if (k == 0) left = before;
       for (uint32_t i = 0; i < m; ++i, ++it) {
-        if (it == status_.end() || edges[*it].upper != v) return false;
-        downs.push_back(*it);
+        if (it == status_.end() || edges[it->id].upper != v) return false;
+        downs.push_back(it->id);
       }
-      if (checkMeetings && (meet(before, downs.front()) || meet(downs.back(), it == status_.end() ? kNone : *it)))
+      if (checkMeetings && (meet(before, downs.front()) || meet(downs.back(), it == status_.end() ? kNone : it->id)))
         return false;
     }
     const bool inside0 = left != kNone && edges[left].insideRight;
