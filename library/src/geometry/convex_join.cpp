@@ -79,18 +79,24 @@ std::vector<std::vector<uint32_t>> joinConvex(const RegionGraph& g, const std::v
   const uint32_t count = static_cast<uint32_t>(triangles.size());
   const uint32_t halves = count * 3;
   // Half-edge 3t + i runs from corner i of triangle t to corner i + 1; its
-  // ends never change, its neighbours along the piece do.
-  std::vector<uint32_t> origin(halves), dest(halves), next(halves), prev(halves);
+  // ends never change, its neighbours along the piece do. A join reads and
+  // links a half-edge's four fields together, so they sit together.
+  struct Half {
+    uint32_t origin, dest, next, prev;
+  };
+  std::vector<Half> half(halves);
+  std::vector<uint32_t> origin(halves), dest(halves);
   for (uint32_t t = 0; t < count; ++t) {
     for (uint32_t i = 0; i < 3; ++i) {
       const uint32_t h = 3 * t + i;
       origin[h] = triangles[t][i];
       dest[h] = triangles[t][(i + 1) % 3];
-      next[h] = 3 * t + (i + 1) % 3;
-      prev[h] = 3 * t + (i + 2) % 3;
+      half[h] = {origin[h], dest[h], 3 * t + (i + 1) % 3, 3 * t + (i + 2) % 3};
     }
   }
   const std::vector<uint32_t> twin = twinsOf(origin, dest, pt.size());
+  std::vector<uint32_t>().swap(origin);
+  std::vector<uint32_t>().swap(dest);
 
   // Shared edges (each once, by its half-edge with the smaller number),
   // longest first: the squared length rounded to float, which keeps its
@@ -100,8 +106,8 @@ std::vector<std::vector<uint32_t>> joinConvex(const RegionGraph& g, const std::v
   shared.reserve(halves / 2);
   for (uint32_t h = 0; h < halves; ++h) {
     if (twin[h] == kNone || twin[h] < h) continue;
-    const Point& a = pt[origin[h]];
-    const Point& b = pt[dest[h]];
+    const Point& a = pt[half[h].origin];
+    const Point& b = pt[half[h].dest];
     const float length2 = static_cast<float>((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y));
     uint32_t bits;
     std::memcpy(&bits, &length2, sizeof bits);
@@ -124,11 +130,13 @@ std::vector<std::vector<uint32_t>> joinConvex(const RegionGraph& g, const std::v
     const uint32_t k = twin[h];                      // b -> a in the other
     const uint32_t p1 = findRoot(parent, h / 3), p2 = findRoot(parent, k / 3);
     if (p1 == p2) continue;
-    const uint32_t a = origin[h], b = dest[h];
+    Half& hh = half[h];
+    Half& kk = half[k];
+    const uint32_t a = hh.origin, b = hh.dest;
     // Around a: x -> a in the first piece, then a -> y in the second;
     // around b: w -> b in the second, then b -> z in the first.
-    const uint32_t x = origin[prev[h]], y = dest[next[k]];
-    const uint32_t w = origin[prev[k]], z = dest[next[h]];
+    const uint32_t x = half[hh.prev].origin, y = half[kk.next].dest;
+    const uint32_t w = half[kk.prev].origin, z = half[hh.next].dest;
     // Going back the way it came would fold the piece onto itself.
     if (x == y || w == z) continue;
     const int atA = turn(x, a, y), atB = turn(w, b, z);
@@ -136,10 +144,10 @@ std::vector<std::vector<uint32_t>> joinConvex(const RegionGraph& g, const std::v
     const int32_t joined = strict[p1] + strict[p2] - (turn(x, a, b) > 0) - (turn(b, a, y) > 0) -
                            (turn(a, b, z) > 0) - (turn(w, b, a) > 0) + (atA > 0) + (atB > 0);
     if (joined > maxVertices) continue;
-    next[prev[h]] = next[k];
-    prev[next[k]] = prev[h];
-    next[prev[k]] = next[h];
-    prev[next[h]] = prev[k];
+    half[hh.prev].next = kk.next;
+    half[kk.next].prev = hh.prev;
+    half[kk.prev].next = hh.next;
+    half[hh.next].prev = kk.prev;
     removed[h] = removed[k] = 1;
     parent[p2] = p1;
     strict[p1] = joined;
@@ -155,8 +163,9 @@ std::vector<std::vector<uint32_t>> joinConvex(const RegionGraph& g, const std::v
     uint32_t at = h;
     do {
       walked[at] = 1;
-      if (turn(origin[prev[at]], origin[at], dest[at]) > 0) corners.push_back(origin[at]);
-      at = next[at];
+      const Half& e = half[at];
+      if (turn(half[e.prev].origin, e.origin, e.dest) > 0) corners.push_back(e.origin);
+      at = e.next;
     } while (at != h);
     out.push_back(std::move(corners));
   }

@@ -205,8 +205,16 @@ void emit(std::vector<Triangle>& out, const RegionGraph& g, uint32_t a, uint32_t
   else if (o < 0) out.push_back({a, c, b});
 }
 
-// Cuts a monotone face, a counter-clockwise cycle, into triangles.
-void triangulateMonotone(const RegionGraph& g, const std::vector<uint32_t>& face, std::vector<Triangle>& out) {
+// A vertex of a monotone face, and whether it lies on the right chain.
+struct ChainItem {
+  uint32_t v;
+  bool right;
+};
+
+// Cuts a monotone face, a counter-clockwise cycle, into triangles. order
+// and stack are working space, kept by the caller from face to face.
+void triangulateMonotone(const RegionGraph& g, const std::vector<uint32_t>& face, std::vector<Triangle>& out,
+                         std::vector<ChainItem>& order, std::vector<ChainItem>& stack) {
   const size_t n = face.size();
   if (n < 3) return;
   if (n == 3) {
@@ -221,12 +229,8 @@ void triangulateMonotone(const RegionGraph& g, const std::vector<uint32_t>& face
   // Counter-clockwise from the bottom goes up the right chain; the cycle
   // walked backwards from the bottom goes up the left chain. Merged by
   // sweep order (the vertex index), bottom first and top last.
-  struct Item {
-    uint32_t v;
-    bool right;
-  };
-  std::vector<Item> order;
-  order.reserve(n);
+  using Item = ChainItem;
+  order.clear();
   order.push_back({face[bottom], true});
   size_t a = (bottom + 1) % n, b = (bottom + n - 1) % n;
   while (a != top || b != top) {
@@ -239,7 +243,9 @@ void triangulateMonotone(const RegionGraph& g, const std::vector<uint32_t>& face
     }
   }
   order.push_back({face[top], false});
-  std::vector<Item> stack{order[0], order[1]};
+  stack.clear();
+  stack.push_back(order[0]);
+  stack.push_back(order[1]);
   for (size_t j = 2; j + 1 < n; ++j) {
     const Item u = order[j];
     if (u.right != stack.back().right) {
@@ -336,6 +342,7 @@ bool triangulateRegion(std::vector<Triangle>& triangles, const RegionGraph& g, b
   triangles.reserve(g.edges.size() + diagonals.size());
   std::vector<bool> done(links.size(), false);
   std::vector<uint32_t> face;
+  std::vector<ChainItem> order, stack;
   for (uint32_t v = 0; v < n; ++v) {
     for (uint32_t i = first[v]; i < first[v + 1]; ++i) {
       if (!links[i].usable || done[i]) continue;
@@ -351,7 +358,7 @@ bool triangulateRegion(std::vector<Triangle>& triangles, const RegionGraph& g, b
         at = first[to] + (back - first[to] + deg - 1) % deg;
         from = to;
       }
-      triangulateMonotone(g, face, triangles);
+      triangulateMonotone(g, face, triangles, order, stack);
     }
   }
   return true;
