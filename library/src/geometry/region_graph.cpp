@@ -185,14 +185,19 @@ void buildPlainGraph(RegionGraph& graph, const Outline& outline, PiecesReport& r
     begin.push_back(corners.size());
   }
   // Corners in sweep order give the vertices; equal points one vertex.
-  std::vector<uint32_t> order(corners.size());
-  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](uint32_t i, uint32_t j) { return sweepLess(corners[i], corners[j]); });
+  // Sorted with their points beside them, not looked up through an index.
+  struct Placed {
+    Point p;
+    uint32_t corner;
+  };
+  std::vector<Placed> order(corners.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = {corners[i], i};
+  std::sort(order.begin(), order.end(), [](const Placed& a, const Placed& b) { return sweepLess(a.p, b.p); });
   std::vector<uint32_t> vertexOf(corners.size());
   graph.vertices.reserve(corners.size());
-  for (uint32_t i : order) {
-    if (graph.vertices.empty() || !(graph.vertices.back() == corners[i])) graph.vertices.push_back(corners[i]);
-    vertexOf[i] = static_cast<uint32_t>(graph.vertices.size() - 1);
+  for (const Placed& c : order) {
+    if (graph.vertices.empty() || !(graph.vertices.back() == c.p)) graph.vertices.push_back(c.p);
+    vertexOf[c.corner] = static_cast<uint32_t>(graph.vertices.size() - 1);
   }
   graph.edges.reserve(corners.size());
   for (size_t k = 0; k + 1 < begin.size(); ++k) {
