@@ -17,6 +17,7 @@
 #include "allocation_probe.h"
 #include "kestrum/kestrum.h"
 #include "kestrum/shape_file.h"
+#include "support/case_names.h"
 #include "support/random_shapes.h"
 #include "support/shape_helpers.h"
 
@@ -109,39 +110,47 @@ TEST(CollidingPairs, NoShapesOrOneShapeGiveNoPairsAndTouchNothing) {
   EXPECT_EQ(one.plumbMinX, 7);
 }
 
-TEST(CollidingPairs, HandMadeCases) {
-  struct Case {
-    const char* what;
-    std::vector<std::vector<Point>> shapes;
-    std::vector<Point> origins;
-    std::vector<CollisionPair> expected;
-  };
-  const std::vector<Case> cases = {
-      {"triangle inside the square: one way only", {kSquare, kSmallTriangle}, {{0, 0}, {0, 0}}, {{0, 1}}},
-      {"square listed second", {kSmallTriangle, kSquare}, {{0, 0}, {0, 0}}, {{1, 0}}},
-      {"plus sign: edges cross, no vertex inside",
-       {{{0, 4}, {20, 4}, {20, 6}, {0, 6}}, {{9, -5}, {11, -5}, {11, 15}, {9, 15}}},
-       {{0, 0}, {0, 0}},
-       {}},
-      {"identical squares hold each other's vertices", {kSquare, kSquare}, {{0, 0}, {0, 0}}, {{0, 1}, {1, 0}}},
-      {"boxes touching at x = 10: the right side counts as inside", {kSquare, kSquare}, {{0, 0}, {10, 0}}, {{0, 1}}},
-      {"boxes 0.5 apart", {kSquare, kSquare}, {{0, 0}, {10.5, 0}}, {}},
-      {"empty shapes between", {kSquare, {}, kSmallTriangle, {}}, {{0, 0}, {0, 0}, {0, 0}, {0, 0}}, {{0, 2}}},
-      {"three in a row, first and last apart",
-       {kSquare, kSquare, kSquare},
-       {{0, 0}, {6, 3}, {12, 6}},
-       {{0, 1}, {1, 0}, {1, 2}, {2, 1}}},
-  };
-  for (const Case& c : cases) {
-    std::vector<Polygon> world;
-    for (size_t i = 0; i < c.shapes.size(); ++i) world.push_back(shapeOf(c.shapes[i], c.origins[i].x, c.origins[i].y));
-    std::vector<Polygon> copy = cloneAll(world);
-    const std::vector<CollisionPair> got = kestrum::COLLIDINGPAIRS(world.data(), static_cast<int32_t>(world.size()));
-    EXPECT_EQ(describe(got), describe(c.expected)) << c.what;
-    EXPECT_EQ(describe(doubleLoop(copy)), describe(c.expected)) << c.what << " (the double loop itself)";
-    expectSameAsDoubleLoop(world, c.what);
-  }
+struct HandMadeCase {
+  const char* what;
+  std::vector<std::vector<Point>> shapes;
+  std::vector<Point> origins;
+  std::vector<CollisionPair> expected;
+};
+
+void PrintTo(const HandMadeCase& c, std::ostream* os) { *os << c.what; }
+
+const HandMadeCase kHandMadeCases[] = {
+    {"triangle inside the square: one way only", {kSquare, kSmallTriangle}, {{0, 0}, {0, 0}}, {{0, 1}}},
+    {"square listed second", {kSmallTriangle, kSquare}, {{0, 0}, {0, 0}}, {{1, 0}}},
+    {"plus sign: edges cross, no vertex inside",
+     {{{0, 4}, {20, 4}, {20, 6}, {0, 6}}, {{9, -5}, {11, -5}, {11, 15}, {9, 15}}},
+     {{0, 0}, {0, 0}},
+     {}},
+    {"identical squares hold each other's vertices", {kSquare, kSquare}, {{0, 0}, {0, 0}}, {{0, 1}, {1, 0}}},
+    {"boxes touching at x = 10: the right side counts as inside", {kSquare, kSquare}, {{0, 0}, {10, 0}}, {{0, 1}}},
+    {"boxes 0.5 apart", {kSquare, kSquare}, {{0, 0}, {10.5, 0}}, {}},
+    {"empty shapes between", {kSquare, {}, kSmallTriangle, {}}, {{0, 0}, {0, 0}, {0, 0}, {0, 0}}, {{0, 2}}},
+    {"three in a row, first and last apart",
+     {kSquare, kSquare, kSquare},
+     {{0, 0}, {6, 3}, {12, 6}},
+     {{0, 1}, {1, 0}, {1, 2}, {2, 1}}},
+};
+
+class HandMadePairs : public ::testing::TestWithParam<HandMadeCase> {};
+
+TEST_P(HandMadePairs, GiveTheExpectedPairs) {
+  const HandMadeCase& c = GetParam();
+  std::vector<Polygon> world;
+  for (size_t i = 0; i < c.shapes.size(); ++i) world.push_back(shapeOf(c.shapes[i], c.origins[i].x, c.origins[i].y));
+  std::vector<Polygon> copy = cloneAll(world);
+  const std::vector<CollisionPair> got = kestrum::COLLIDINGPAIRS(world.data(), static_cast<int32_t>(world.size()));
+  EXPECT_EQ(describe(got), describe(c.expected)) << c.what;
+  EXPECT_EQ(describe(doubleLoop(copy)), describe(c.expected)) << c.what << " (the double loop itself)";
+  expectSameAsDoubleLoop(world, c.what);
 }
+
+INSTANTIATE_TEST_SUITE_P(HandMade, HandMadePairs, ::testing::ValuesIn(kHandMadeCases),
+                         [](const auto& info) { return vexlo_test::caseName(info.param.what); });
 
 // ---- Random worlds ------------------------------------------------------------
 

@@ -18,6 +18,7 @@
 
 #include "geometry/exact_predicates.h"
 #include "kestrum/kestrum.h"
+#include "support/case_names.h"
 #include "support/kernel_levels.h"
 #include "support/random_shapes.h"
 #include "support/shape_helpers.h"
@@ -148,10 +149,12 @@ struct Case {
   int expected;
 };
 
-TEST(ShapesOverlap, CraftedCasesMatchTheDefinitionBothWays) {
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+std::vector<Case> craftedCases() {
   const std::vector<P> square = box(0, 0, 10, 10);
   const std::vector<P> donut = join(box(0, 0, 30, 30), box(10, 10, 20, 20, true));
-  const std::vector<Case> cases = {
+  return {
       {"bars in an X, no vertex inside", box(0, 4, 10, 6), box(4, -5, 6, 15), 1},
       {"thin cross over a bar", box(-10, 4, 20, 6), join(box(4, -5, 6, 15), box(-1, 3, 11, 7, true)), 1},
       {"T-touch: an end on the other's inside", {{0, 0}, {10, 0}}, {{5, 0}, {5, 5}}, 1},
@@ -184,13 +187,20 @@ TEST(ShapesOverlap, CraftedCasesMatchTheDefinitionBothWays) {
       {"zero-length segment on an edge", {{10, 5}, {10, 5}}, square, 1},
       {"boxes overlap, shapes apart", {{0, 0}, {10, 10}}, {{10, 0}, {6, 3}}, 0},
   };
-  for (const Case& c : cases) {
-    const Polygon a = shapeOf(c.first), b = shapeOf(c.second);
-    EXPECT_EQ(kestrum::SHAPESOVERLAP(a, b), c.expected) << c.name;
-    EXPECT_EQ(kestrum::SHAPESOVERLAP(b, a), c.expected) << c.name << " (reversed)";
-    EXPECT_EQ(reference(orientInteger, a, b), c.expected) << c.name << " (reference)";
-  }
 }
+
+class CraftedOverlap : public ::testing::TestWithParam<Case> {};
+
+TEST_P(CraftedOverlap, MatchesTheDefinitionBothWays) {
+  const Case& c = GetParam();
+  const Polygon a = shapeOf(c.first), b = shapeOf(c.second);
+  EXPECT_EQ(kestrum::SHAPESOVERLAP(a, b), c.expected) << c.name;
+  EXPECT_EQ(kestrum::SHAPESOVERLAP(b, a), c.expected) << c.name << " (reversed)";
+  EXPECT_EQ(reference(orientInteger, a, b), c.expected) << c.name << " (reference)";
+}
+
+INSTANTIATE_TEST_SUITE_P(Crafted, CraftedOverlap, ::testing::ValuesIn(craftedCases()),
+                         [](const auto& info) { return vexlo_test::caseName(info.param.name); });
 
 TEST(ShapesOverlap, CrossingBarsThatTestCollisionMisses) {
   Polygon a = shapeOf(box(0, 4, 10, 6)), b = shapeOf(box(4, -5, 6, 15));
