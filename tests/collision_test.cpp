@@ -23,6 +23,7 @@
 #include "kestrum/kestrum.h"
 #include "raster/draw.h"
 #include "raster/image.h"
+#include "support/case_names.h"
 #include "support/kernel_levels.h"
 #include "support/random_shapes.h"
 #include "support/shape_helpers.h"
@@ -345,50 +346,59 @@ TEST(PlumbLines, IntersectionIsClosedOnBothAxesAndRefreshesBoth) {
 
 // ---- Collision ------------------------------------------------------------------------
 
-TEST(Collision, TestsTheSecondShapesVerticesAgainstTheFirstOnly) {
-  struct Case {
-    const char* what;
-    std::vector<Point> first;
-    Placement firstAt;
-    std::vector<Point> second;
-    Placement secondAt;
-    int32_t expected;
-  };
-  const double eighth = std::numbers::pi / 4;
-  const std::vector<Case> cases = {
-      {"small triangle inside the square", kSquare, {}, {{4, 4}, {6, 4}, {5, 6}}, {}, 1},
-      {"square against the triangle inside it", {{4, 4}, {6, 4}, {5, 6}}, {}, kSquare, {}, 0},
-      {"plus sign, bars first way", {{-20, -2}, {20, -2}, {20, 2}, {-20, 2}}, {},
-       {{-2, -20}, {2, -20}, {2, 20}, {-2, 20}}, {}, 0},
-      {"plus sign, other way", {{-2, -20}, {2, -20}, {2, 20}, {-2, 20}}, {},
-       {{-20, -2}, {20, -2}, {20, 2}, {-20, 2}}, {}, 0},
-      {"boxes overlap, shapes apart", {{0, 0}, {10, 0}, {0, 10}}, {}, {{8, 8}, {9, 8}, {9, 9}, {8, 9}}, {}, 0},
-      {"only the last vertex inside", kSquare, {}, {{20, 20}, {30, 20}, {5, 5}}, {}, 1},
-      {"triangle moved inside by its origin", kSquare, {}, {{0, 0}, {2, 0}, {0, 2}}, {4, 4, 0, 1}, 1},
-      {"triangle moved away by its origin", kSquare, {}, {{0, 0}, {2, 0}, {0, 2}}, {40, 40, 0, 1}, 0},
-      {"far apart", kSquare, {}, kSquare, {100, 0, 0, 1}, 0},
-      // The square turned by 45 degrees about its centre: a diamond reaching
-      // 7.07 from (5, 5) along the axes.
-      {"point below the square, inside the diamond", {{-5, -5}, {5, -5}, {5, 5}, {-5, 5}}, {5, 5, eighth, 1},
-       {{5, -1}}, {}, 1},
-      {"point in the square's corner, outside the diamond", {{-5, -5}, {5, -5}, {5, 5}, {-5, 5}},
-       {5, 5, eighth, 1}, {{0.5, 0.5}}, {}, 0},
-      {"scaled first shape", kSquare, {0, 0, 0, 3}, {{25, 25}}, {}, 1},
-      // On the sides at the largest and smallest y, by POINTINPOLYGON's rule.
-      {"vertex on the side at the largest y", kSquare, {}, {{5, 10}}, {}, 1},
-      {"vertex on the side at the smallest y", kSquare, {}, {{5, 0}}, {}, 0},
-      {"vertex on the side at the largest x", kSquare, {}, {{10, 5}}, {}, 1},
-  };
-  for (const Case& c : cases) {
-    Polygon first = shapeOf(c.first, c.firstAt);
-    Polygon second = shapeOf(c.second, c.secondAt);
-    EXPECT_EQ(kestrum::TESTCOLLISION(first, second), c.expected) << c.what;
-    EXPECT_EQ(plainTestCollision(first, second), c.expected) << c.what;
-    // Both shapes' plumb lines were refreshed, whichever way it went.
-    expectPlumb(first, plainPlumbLines(first), c.what);
-    expectPlumb(second, plainPlumbLines(second), c.what);
-  }
+struct CollisionCase {
+  const char* what;
+  std::vector<Point> first;
+  Placement firstAt;
+  std::vector<Point> second;
+  Placement secondAt;
+  int32_t expected;
+};
+
+void PrintTo(const CollisionCase& c, std::ostream* os) { *os << c.what; }
+
+constexpr double kEighthTurn = std::numbers::pi / 4;
+
+const CollisionCase kCollisionCases[] = {
+    {"small triangle inside the square", kSquare, {}, {{4, 4}, {6, 4}, {5, 6}}, {}, 1},
+    {"square against the triangle inside it", {{4, 4}, {6, 4}, {5, 6}}, {}, kSquare, {}, 0},
+    {"plus sign, bars first way", {{-20, -2}, {20, -2}, {20, 2}, {-20, 2}}, {},
+     {{-2, -20}, {2, -20}, {2, 20}, {-2, 20}}, {}, 0},
+    {"plus sign, other way", {{-2, -20}, {2, -20}, {2, 20}, {-2, 20}}, {},
+     {{-20, -2}, {20, -2}, {20, 2}, {-20, 2}}, {}, 0},
+    {"boxes overlap, shapes apart", {{0, 0}, {10, 0}, {0, 10}}, {}, {{8, 8}, {9, 8}, {9, 9}, {8, 9}}, {}, 0},
+    {"only the last vertex inside", kSquare, {}, {{20, 20}, {30, 20}, {5, 5}}, {}, 1},
+    {"triangle moved inside by its origin", kSquare, {}, {{0, 0}, {2, 0}, {0, 2}}, {4, 4, 0, 1}, 1},
+    {"triangle moved away by its origin", kSquare, {}, {{0, 0}, {2, 0}, {0, 2}}, {40, 40, 0, 1}, 0},
+    {"far apart", kSquare, {}, kSquare, {100, 0, 0, 1}, 0},
+    // The square turned by 45 degrees about its centre: a diamond reaching
+    // 7.07 from (5, 5) along the axes.
+    {"point below the square, inside the diamond", {{-5, -5}, {5, -5}, {5, 5}, {-5, 5}}, {5, 5, kEighthTurn, 1},
+     {{5, -1}}, {}, 1},
+    {"point in the square's corner, outside the diamond", {{-5, -5}, {5, -5}, {5, 5}, {-5, 5}},
+     {5, 5, kEighthTurn, 1}, {{0.5, 0.5}}, {}, 0},
+    {"scaled first shape", kSquare, {0, 0, 0, 3}, {{25, 25}}, {}, 1},
+    // On the sides at the largest and smallest y, by POINTINPOLYGON's rule.
+    {"vertex on the side at the largest y", kSquare, {}, {{5, 10}}, {}, 1},
+    {"vertex on the side at the smallest y", kSquare, {}, {{5, 0}}, {}, 0},
+    {"vertex on the side at the largest x", kSquare, {}, {{10, 5}}, {}, 1},
+};
+
+class Collision : public ::testing::TestWithParam<CollisionCase> {};
+
+TEST_P(Collision, TestsTheSecondShapesVerticesAgainstTheFirstOnly) {
+  const CollisionCase& c = GetParam();
+  Polygon first = shapeOf(c.first, c.firstAt);
+  Polygon second = shapeOf(c.second, c.secondAt);
+  EXPECT_EQ(kestrum::TESTCOLLISION(first, second), c.expected) << c.what;
+  EXPECT_EQ(plainTestCollision(first, second), c.expected) << c.what;
+  // Both shapes' plumb lines were refreshed, whichever way it went.
+  expectPlumb(first, plainPlumbLines(first), c.what);
+  expectPlumb(second, plainPlumbLines(second), c.what);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, Collision, ::testing::ValuesIn(kCollisionCases),
+                         [](const auto& info) { return vexlo_test::caseName(info.param.what); });
 
 TEST(EmptyShapes, AreOutsideEverythingAndKeepTheirPlumbLines) {
   Polygon empty;
