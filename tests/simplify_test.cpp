@@ -17,6 +17,7 @@
 #include "geometry/exact_predicates.h"
 #include "kestrum/geometry.h"
 #include "kestrum/shape_file.h"
+#include "support/case_names.h"
 #include "support/shape_helpers.h"
 
 using kestrum::Outline;
@@ -477,13 +478,16 @@ TEST(Simplify, RefusesBadTolerancesAndPointsLeavingTheOutline) {
   EXPECT_EQ(kestrum::SIMPLIFYOUTLINE(zero, -0.0), SimplifyOutcome::simplified);  // -0 is zero
 }
 
-TEST(Simplify, ZeroToleranceDropsOnlyPointsOnTheSegmentBetweenTheirNeighbours) {
-  struct Case {
-    const char* name;
-    Stroke in, out;
-  };
+struct ZeroToleranceCase {
+  const char* name;
+  Stroke in, out;
+};
+
+void PrintTo(const ZeroToleranceCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<ZeroToleranceCase> zeroToleranceCases() {
   const double tiny = std::ldexp(1.0, -50);  // off the line by far less than rounding in a distance
-  const std::vector<Case> cases = {
+  return {
       {"collinear run", {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {3, 2}}, {{0, 0}, {3, 0}, {3, 2}}},
       {"uneven collinear run", {{0, 0}, {0.5, 0.5}, {3, 3}, {3, 4}}, {{0, 0}, {3, 3}, {3, 4}}},
       {"repeated points", {{0, 0}, {0, 0}, {1, 0}, {1, 0}, {1, 1}}, {{0, 0}, {1, 0}, {1, 1}}},
@@ -496,12 +500,19 @@ TEST(Simplify, ZeroToleranceDropsOnlyPointsOnTheSegmentBetweenTheirNeighbours) {
       {"closed there and back", {{0, 0}, {1, 1}, {0, 0}}, {{0, 0}, {1, 1}, {0, 0}}},
       {"empty", {}, {}},
   };
-  for (const Case& c : cases) {
-    Outline o{{c.in}};
-    ASSERT_EQ(kestrum::SIMPLIFYOUTLINE(o, 0.0), SimplifyOutcome::simplified) << c.name;
-    EXPECT_EQ(o.strokes[0], c.out) << c.name;
-  }
 }
+
+class ZeroTolerance : public ::testing::TestWithParam<ZeroToleranceCase> {};
+
+TEST_P(ZeroTolerance, DropsOnlyPointsOnTheSegmentBetweenTheirNeighbours) {
+  const ZeroToleranceCase& c = GetParam();
+  Outline o{{c.in}};
+  ASSERT_EQ(kestrum::SIMPLIFYOUTLINE(o, 0.0), SimplifyOutcome::simplified) << c.name;
+  EXPECT_EQ(o.strokes[0], c.out) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Simplify, ZeroTolerance, ::testing::ValuesIn(zeroToleranceCases()),
+                         [](const auto& info) { return vexlo_test::caseName(info.param.name); });
 
 TEST(Simplify, TracedOutlinesAtZeroToleranceAreUnchanged) {
   std::mt19937 random(3);
