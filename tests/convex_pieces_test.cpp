@@ -17,6 +17,7 @@
 #include "geometry/pieces_work.h"
 #include "geometry/segment_relations.h"
 #include "kestrum/geometry.h"
+#include "support/case_names.h"
 #include "support/shape_helpers.h"
 
 namespace {
@@ -261,14 +262,16 @@ TEST(ConvexPieces, SpiralsAndCombs) {
 
 // Holes in any direction and order, touching the outer stroke and each
 // other at points, and lying with a corner on another stroke's edge.
-TEST(ConvexPieces, TouchingHolesAndPointsOnEdges) {
-  const Stroke outer = closed({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
-  struct Case {
-    const char* name;
-    std::vector<Stroke> holes;
-    double area;
-  };
-  const std::vector<Case> cases = {
+struct HolesCase {
+  const char* name;
+  std::vector<Stroke> holes;
+  double area;
+};
+
+void PrintTo(const HolesCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<HolesCase> holesCases() {
+  return {
       {"hole in the middle", {closed({{3, 3}, {3, 7}, {7, 7}, {7, 3}})}, 84},
       {"hole the other way round", {closed({{3, 3}, {7, 3}, {7, 7}, {3, 7}})}, 84},
       {"hole touching a corner", {closed({{0, 0}, {4, 2}, {2, 4}})}, 94},
@@ -284,13 +287,21 @@ TEST(ConvexPieces, TouchingHolesAndPointsOnEdges) {
        {closed({{2, 2}, {6, 2}, {6, 4}, {2, 4}}), closed({{4, 4}, {5, 7}, {3, 7}})},
        100 - 8 - 3},
   };
-  for (const Case& c : cases) {
-    Outline region;
-    region.strokes.push_back(outer);
-    for (const Stroke& h : c.holes) region.strokes.push_back(h);
-    for (int32_t bound : {3, 4, 8}) checkPieces(region, bound, c.area, c.name, 50);
-  }
 }
+
+class HolesInASquare : public ::testing::TestWithParam<HolesCase> {};
+
+TEST_P(HolesInASquare, SplitIntoConvexPiecesCoveringTheRegion) {
+  const HolesCase& c = GetParam();
+  const Stroke outer = closed({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+  Outline region;
+  region.strokes.push_back(outer);
+  for (const Stroke& h : c.holes) region.strokes.push_back(h);
+  for (int32_t bound : {3, 4, 8}) checkPieces(region, bound, c.area, c.name, 50);
+}
+
+INSTANTIATE_TEST_SUITE_P(ConvexPieces, HolesInASquare, ::testing::ValuesIn(holesCases()),
+                         [](const auto& info) { return vexlo_test::caseName(info.param.name); });
 
 TEST(ConvexPieces, SpikesAndZeroAreaStrokesAddNothing) {
   Outline region;
