@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/case_names.h"
 #include "json_read.h"
 #include "kestrum/kestrum.h"
 #include "kestrum/shape_file.h"
@@ -215,42 +216,50 @@ TEST(ShapeExportJson, EmptyShapeAndOutputFile) {
 // ---------------------------------------------------------------------------
 // export --to svg: the structure (what it looks like drawn is in render_test)
 
-TEST(ShapeExportSvg, OnePolylinePerColourRunAndDotsForLonePenUps) {
-  struct Case {
-    const char* name;
-    const char* file;
-    std::vector<std::string> polylines;  // the points attribute of each
-    std::vector<std::string> dots;       // cx,cy of each
-  };
-  const Case cases[] = {
-      {"one vertex", "1,2,4294967295,0", {}, {"1,2"}},
-      {"one colour", "0,0,4294901760,1,10,0,4294901760,0,10,10,4294901760,0", {"0,0 10,0 10,10"}, {}},
-      {"colour change continues from the shared vertex", "0,0,1,1,1,0,4294901760,0,2,0,4294901760,0,3,0,4278190335,0",
-       {"0,0 1,0 2,0", "2,0 3,0"}, {}},
-      {"pen-up starts a new stroke", "0,0,4294967295,1,1,1,4294967295,0,5,5,4294967295,1,6,6,4294967295,0",
-       {"0,0 1,1", "5,5 6,6"}, {}},
-      {"lone pen-ups are dots", "0,0,4294967295,1,1,1,4294967295,1,2,2,4294967295,0,3.5,-4.25,4294967295,1",
-       {"1,1 2,2"}, {"0,0", "3.5,-4.25"}},
-      {"shortest round-trip numbers", "0.1,0.3333333333333333,1,1,1e-300,2,4294967295,0", {"0.1,0.3333333333333333 1e-300,2"},
-       {}},
-  };
-  const fs::path dir = freshFolder("export-svg");
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    spit(dir / "shape.txt", c.file);
-    const auto run = runProgram(kTool, {"export", "shape.txt", "--to", "svg"}, dir);
-    ASSERT_EQ(run.status, 0) << run.err;
-    std::vector<std::string> polylines, dots;
-    const std::regex polyline("<polyline[^>]* points=\"([^\"]*)\""), circle("<circle cx=\"([^\"]*)\" cy=\"([^\"]*)\"");
-    for (std::sregex_iterator it(run.out.begin(), run.out.end(), polyline), end; it != end; ++it)
-      polylines.push_back((*it)[1]);
-    for (std::sregex_iterator it(run.out.begin(), run.out.end(), circle), end; it != end; ++it)
-      dots.push_back((*it)[1].str() + "," + (*it)[2].str());
-    EXPECT_EQ(polylines, c.polylines);
-    EXPECT_EQ(dots, c.dots);
-    EXPECT_NE(run.out.find("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox="), std::string::npos);
-  }
+struct SvgCase {
+  const char* name;
+  const char* file;
+  std::vector<std::string> polylines;  // the points attribute of each
+  std::vector<std::string> dots;       // cx,cy of each
+};
+
+void PrintTo(const SvgCase& c, std::ostream* os) { *os << c.name; }
+
+const SvgCase kSvgCases[] = {
+    {"one vertex", "1,2,4294967295,0", {}, {"1,2"}},
+    {"one colour", "0,0,4294901760,1,10,0,4294901760,0,10,10,4294901760,0", {"0,0 10,0 10,10"}, {}},
+    {"colour change continues from the shared vertex", "0,0,1,1,1,0,4294901760,0,2,0,4294901760,0,3,0,4278190335,0",
+     {"0,0 1,0 2,0", "2,0 3,0"}, {}},
+    {"pen-up starts a new stroke", "0,0,4294967295,1,1,1,4294967295,0,5,5,4294967295,1,6,6,4294967295,0",
+     {"0,0 1,1", "5,5 6,6"}, {}},
+    {"lone pen-ups are dots", "0,0,4294967295,1,1,1,4294967295,1,2,2,4294967295,0,3.5,-4.25,4294967295,1",
+     {"1,1 2,2"}, {"0,0", "3.5,-4.25"}},
+    {"shortest round-trip numbers", "0.1,0.3333333333333333,1,1,1e-300,2,4294967295,0", {"0.1,0.3333333333333333 1e-300,2"},
+     {}},
+};
+
+class ShapeExportSvgRuns : public ::testing::TestWithParam<SvgCase> {};
+
+TEST_P(ShapeExportSvgRuns, OnePolylinePerColourRunAndDotsForLonePenUps) {
+  const SvgCase& c = GetParam();
+  // A folder of its own: the rows may run at the same time.
+  const fs::path dir = freshFolder("export-svg-" + vexlo_test::caseName(c.name));
+  spit(dir / "shape.txt", c.file);
+  const auto run = runProgram(kTool, {"export", "shape.txt", "--to", "svg"}, dir);
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> polylines, dots;
+  const std::regex polyline("<polyline[^>]* points=\"([^\"]*)\""), circle("<circle cx=\"([^\"]*)\" cy=\"([^\"]*)\"");
+  for (std::sregex_iterator it(run.out.begin(), run.out.end(), polyline), end; it != end; ++it)
+    polylines.push_back((*it)[1]);
+  for (std::sregex_iterator it(run.out.begin(), run.out.end(), circle), end; it != end; ++it)
+    dots.push_back((*it)[1].str() + "," + (*it)[2].str());
+  EXPECT_EQ(polylines, c.polylines);
+  EXPECT_EQ(dots, c.dots);
+  EXPECT_NE(run.out.find("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox="), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(ShapeExportSvg, ShapeExportSvgRuns, ::testing::ValuesIn(kSvgCases),
+                         [](const auto& info) { return vexlo_test::caseName(info.param.name); });
 
 TEST(ShapeExportSvg, ColourAndAlphaOfEachRun) {
   const fs::path dir = freshFolder("export-svg-colour");
