@@ -178,6 +178,19 @@ TEST(ConvexPieces, RandomStarsAtEveryScale) {
 
 // Stars on the integer lattice with corners repeated along their edges at
 // exact lattice points: runs of collinear vertices.
+// Coordinates far beyond float's range (edge lengths squared near 1e180):
+// the longest-first order of joins must still be worked out soundly.
+TEST(ConvexPieces, HugeCoordinates) {
+  std::mt19937 rng(17);
+  for (int round = 0; round < 20; ++round) {
+    Outline region;
+    region.strokes.push_back(star(rng, 30, 0.3, -0.2, 0.05, 1.0));
+    for (Point& p : region.strokes[0]) p = {std::ldexp(p.x, 300), std::ldexp(p.y, 300)};
+    checkPieces(region, 8, std::fabs(twiceArea(region.strokes[0])) / 2, "huge star " + std::to_string(round), 12);
+    if (HasFatalFailure()) return;
+  }
+}
+
 TEST(ConvexPieces, LatticeStarsWithCollinearRuns) {
   std::mt19937 rng(11);
   for (int round = 0; round < 800; ++round) {

@@ -14,9 +14,10 @@
 // steps, whatever the pieces' sizes, and a union-find keeps each piece's
 // corner count.
 #include <algorithm>
-#include <cstring>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -27,6 +28,7 @@ namespace kestrum::geometry {
 namespace {
 
 constexpr uint32_t kNone = 0xFFFFFFFFu;
+constexpr float kFloatMax = std::numeric_limits<float>::max();
 
 uint32_t findRoot(std::vector<uint32_t>& parent, uint32_t i) {
   while (parent[i] != i) {
@@ -108,7 +110,10 @@ std::vector<std::vector<uint32_t>> joinConvex(const RegionGraph& g, const std::v
     if (twin[h] == kNone || twin[h] < h) continue;
     const Point& a = pt[half[h].origin];
     const Point& b = pt[half[h].dest];
-    const float length2 = static_cast<float>((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y));
+    // Beyond float's range every length counts as the largest (a double
+    // out of a float's range must not be converted).
+    const double d2 = (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
+    const float length2 = d2 < kFloatMax ? static_cast<float>(d2) : kFloatMax;
     uint32_t bits;
     std::memcpy(&bits, &length2, sizeof bits);
     shared.push_back((uint64_t{~bits} << 32) | h);
