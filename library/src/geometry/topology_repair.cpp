@@ -46,6 +46,16 @@ class Repair {
   size_t run();
 
  private:
+  // A kept point. The repair's bookkeeping lives in one record per kept
+  // point, not in arrays over all points: a simplification keeps a small
+  // part of them, and arrays over all would cost more to clear than the
+  // repair costs on an outline with nothing to repair.
+  struct Node {
+    uint32_t point;          // its index in points_
+    uint32_t prev, next;     // kept neighbours; a closed chain's closing repeat and first point link to each other
+    uint32_t segOut;         // the segment starting here, kNone for none
+    PointRole role;
+  };
   // A segment with its ends' positions and its bookkeeping in one record:
   // the segments a check meets lie anywhere in memory, and each costs one
   // fetch this way instead of five.
@@ -57,27 +67,33 @@ class Repair {
     bool alive = true;    // not split yet
     bool marked = false;  // to be split at the end of this round
   };
+  // The nodes at a segment's ends, apart from Segment: needed only when
+  // something is found, not for every pair looked at.
+  struct SegmentNodes {
+    uint32_t a, b;
+  };
   struct Path {
-    uint32_t before, after;     // neighbour points along the chain
-    uint32_t segIn, segOut;     // the segments ending and starting at the point
+    uint32_t before, after;  // neighbour nodes along the chain
+    uint32_t segIn, segOut;  // the segments ending and starting at the node
   };
 
   void setUp();
-  uint32_t addSegment(uint32_t a, uint32_t b);
+  uint32_t addSegment(uint32_t na, uint32_t nb);
   void check(uint32_t s);
   void checkSharedPoint(uint32_t v, uint32_t m);
-  void checkSharedEnds(const Segment& mine, const Segment& other);
+  void checkSharedEnds(uint32_t s, const Segment& mine, uint32_t t, const Segment& other);
   bool pathAt(uint32_t v, Path& path) const;
   void mark(uint32_t s);
   void split(uint32_t s, std::vector<uint32_t>& made);
+  const Point& at(uint32_t node) const { return points_[nodes_[node].point]; }
 
   SimplifyWork& w_;
   const std::vector<Point>& points_;
   double tolerance_, toleranceSquared_;
-  std::vector<uint8_t> role_;
-  std::vector<uint32_t> next_, prev_;  // kept neighbours; closing repeat and first point link to each other
-  std::vector<uint32_t> segAt_;        // the segment starting at a kept point
+  std::vector<Node> nodes_;  // chain after chain, in point order; those the repair adds after them
+  size_t closedChains_ = 0;
   std::vector<Segment> segs_;
+  std::vector<SegmentNodes> segNodes_;
   uint32_t stamp_ = 0;
   bool firstRound_ = true;
   uint32_t roundFirst_ = 0;  // segments from this id on are checked this round
@@ -86,39 +102,52 @@ class Repair {
 };
 
 void Repair::setUp() {
-  const size_t n = points_.size();
-  role_.assign(n, kInner);
-  next_.assign(n, kNone);
-  prev_.assign(n, kNone);
-  segAt_.assign(n, kNone);
+  const std::vector<uint8_t>& kept = w_.kept;
+  size_t keptCount = 0;
+  for (uint8_t k : kept) keptCount += k;
+  // The kept points' indices, gathered without a branch per point (which
+  // of them are kept follows no pattern a branch predictor could learn):
+  // every index is written, and the slot advances past the kept ones.
+  std::vector<uint32_t> keptPoints(keptCount + 1);
+  size_t k = 0;
+  const uint32_t n = static_cast<uint32_t>(points_.size());
+  for (uint32_t i = 0; i < n; ++i) {
+    keptPoints[k] = i;
+    k += kept[i];
+  }
+  nodes_.reserve(keptCount + keptCount / 4 + 16);
+  nodes_.resize(keptCount);
+  size_t j = 0;
   for (const Chain& c : w_.chains) {
+    // A chain's ends are kept, so its nodes run from the one at c.first to
+    // the one at c.last.
+    const uint32_t firstNode = static_cast<uint32_t>(j);
+    while (j < keptCount && keptPoints[j] <= c.last) {
+      const uint32_t id = static_cast<uint32_t>(j);
+      nodes_[j] = Node{keptPoints[j], id == firstNode ? kNone : id - 1, id + 1, kNone, kInner};
+      ++j;
+    }
+    const uint32_t lastNode = static_cast<uint32_t>(j - 1);
+    nodes_[lastNode].next = kNone;
     if (c.closed) {
-      role_[c.first] = kClosedFirst;
-      role_[c.last] = kClosedLast;
+      ++closedChains_;
+      nodes_[firstNode].role = kClosedFirst;
+      nodes_[lastNode].role = kClosedLast;
+      nodes_[lastNode].next = firstNode;
+      nodes_[firstNode].prev = lastNode;
     } else {
-      role_[c.first] = kOpenEnd;
-      role_[c.last] = kOpenEnd;
-    }
-    uint32_t last = kNone;
-    for (uint32_t i = c.first; i <= c.last; ++i) {
-      if (!w_.kept[i]) continue;
-      if (last != kNone) {
-        next_[last] = i;
-        prev_[i] = last;
-      }
-      last = i;
-    }
-    if (c.closed) {
-      next_[c.last] = c.first;
-      prev_[c.first] = c.last;
+      nodes_[firstNode].role = kOpenEnd;
+      nodes_[lastNode].role = kOpenEnd;
     }
   }
 }
 
-uint32_t Repair::addSegment(uint32_t a, uint32_t b) {
+uint32_t Repair::addSegment(uint32_t na, uint32_t nb) {
   const uint32_t id = static_cast<uint32_t>(segs_.size());
+  const uint32_t a = nodes_[na].point, b = nodes_[nb].point;
   segs_.push_back(Segment{points_[a], points_[b], a, b});
-  segAt_[a] = id;
+  segNodes_.push_back(SegmentNodes{na, nb});
+  nodes_[na].segOut = id;
   grid_->insert(id, points_[a], points_[b]);
   return id;
 }
@@ -130,34 +159,34 @@ void Repair::mark(uint32_t s) {
   toSplit_.push_back(s);
 }
 
-// The path through kept point v (a closing repeat stands for its chain's
-// first point); false for the ends of open chains and for degenerate paths
-// whose neighbour is v itself.
+// The path through node v (a closing repeat stands for its chain's first
+// point); false for the ends of open chains and for degenerate paths whose
+// neighbour is at v itself.
 bool Repair::pathAt(uint32_t v, Path& path) const {
-  if (role_[v] == kOpenEnd) return false;
-  if (role_[v] == kClosedFirst) {
-    const uint32_t closing = prev_[v];
-    path.before = prev_[closing];
-    path.segIn = segAt_[path.before];
+  const Node& node = nodes_[v];
+  if (node.role == kOpenEnd) return false;
+  if (node.role == kClosedFirst) {
+    const uint32_t closing = node.prev;
+    path.before = nodes_[closing].prev;
   } else {
-    path.before = prev_[v];
-    path.segIn = segAt_[path.before];
+    path.before = node.prev;
   }
-  path.after = next_[v];
-  path.segOut = segAt_[v];
-  return !(points_[path.before] == points_[v]) && !(points_[path.after] == points_[v]);
+  path.segIn = nodes_[path.before].segOut;
+  path.after = node.next;
+  path.segOut = node.segOut;
+  const Point& p = points_[node.point];
+  return !(at(path.before) == p) && !(at(path.after) == p);
 }
 
-// Kept points v and m at one place: when the paths through them cross
-// there, all four of their segments are split.
+// Nodes v and m at one place: when the paths through them cross there, all
+// four of their segments are split.
 void Repair::checkSharedPoint(uint32_t v, uint32_t m) {
-  if (role_[v] == kClosedLast) v = next_[v];  // the chain's first point
-  if (role_[m] == kClosedLast) m = next_[m];
+  if (nodes_[v].role == kClosedLast) v = nodes_[v].next;  // the chain's first point
+  if (nodes_[m].role == kClosedLast) m = nodes_[m].next;
   if (v == m) return;
   Path mine, other;
   if (!pathAt(v, mine) || !pathAt(m, other)) return;
-  if (pathsCrossAtVertex(points_[v], points_[mine.before], points_[mine.after], points_[other.before],
-                         points_[other.after])) {
+  if (pathsCrossAtVertex(at(v), at(mine.before), at(mine.after), at(other.before), at(other.after))) {
     mark(mine.segIn);
     mark(mine.segOut);
     mark(other.segIn);
@@ -168,11 +197,14 @@ void Repair::checkSharedPoint(uint32_t v, uint32_t m) {
 // Every kept point at one place ends a segment listed in that place's
 // cell, so comparing the ends of the segments a check meets finds every
 // shared point without a table of them.
-void Repair::checkSharedEnds(const Segment& mine, const Segment& other) {
-  if (mine.pa == other.pa) checkSharedPoint(mine.a, other.a);
-  if (mine.pa == other.pb) checkSharedPoint(mine.a, other.b);
-  if (mine.pb == other.pa) checkSharedPoint(mine.b, other.a);
-  if (mine.pb == other.pb) checkSharedPoint(mine.b, other.b);
+void Repair::checkSharedEnds(uint32_t s, const Segment& mine, uint32_t t, const Segment& other) {
+  const bool aa = mine.pa == other.pa, ab = mine.pa == other.pb, ba = mine.pb == other.pa, bb = mine.pb == other.pb;
+  if (!(aa || ab || ba || bb)) return;
+  const SegmentNodes m = segNodes_[s], o = segNodes_[t];
+  if (aa) checkSharedPoint(m.a, o.a);
+  if (ab) checkSharedPoint(m.a, o.b);
+  if (ba) checkSharedPoint(m.b, o.a);
+  if (bb) checkSharedPoint(m.b, o.b);
 }
 
 void Repair::check(uint32_t s) {
@@ -193,41 +225,44 @@ void Repair::check(uint32_t s) {
       mark(s);
       mark(t);
     }
-    checkSharedEnds(seg, other);
+    checkSharedEnds(s, seg, t, other);
   });
 }
 
 void Repair::split(uint32_t s, std::vector<uint32_t>& made) {
   const Segment seg = segs_[s];
+  const SegmentNodes ends = segNodes_[s];
   segs_[s].alive = false;
   const uint32_t f = farthestFromChord(points_, seg.a, seg.b);
   w_.kept[f] = 1;
-  next_[seg.a] = f;
-  prev_[f] = seg.a;
-  next_[f] = seg.b;
-  prev_[seg.b] = f;
-  made.push_back(addSegment(seg.a, f));
-  made.push_back(addSegment(f, seg.b));
+  const uint32_t nf = static_cast<uint32_t>(nodes_.size());
+  nodes_.push_back(Node{f, ends.a, ends.b, kNone, kInner});
+  nodes_[ends.a].next = nf;
+  nodes_[ends.b].prev = nf;
+  made.push_back(addSegment(ends.a, nf));
+  made.push_back(addSegment(nf, ends.b));
 }
 
 size_t Repair::run() {
   setUp();
+  if (nodes_.empty()) return 0;
   double minX = std::numeric_limits<double>::infinity(), minY = minX, maxX = -minX, maxY = -minX;
-  size_t keptCount = 0;
-  for (size_t i = 0; i < points_.size(); ++i) {
-    if (!w_.kept[i]) continue;
-    ++keptCount;
-    minX = std::min(minX, points_[i].x);
-    maxX = std::max(maxX, points_[i].x);
-    minY = std::min(minY, points_[i].y);
-    maxY = std::max(maxY, points_[i].y);
+  for (const Node& node : nodes_) {
+    const Point& p = points_[node.point];
+    minX = std::min(minX, p.x);
+    maxX = std::max(maxX, p.x);
+    minY = std::min(minY, p.y);
+    maxY = std::max(maxY, p.y);
   }
-  if (keptCount == 0) return 0;
-  SegmentGrid grid(minX, minY, maxX, maxY, keptCount);
+  SegmentGrid grid(minX, minY, maxX, maxY, nodes_.size());
   grid_ = &grid;
+  segs_.reserve(nodes_.size() + nodes_.size() / 2);
+  segNodes_.reserve(segs_.capacity());
   std::vector<uint32_t> dirty, made;
-  for (uint32_t i = 0; i < points_.size(); ++i) {
-    if (w_.kept[i] && next_[i] != kNone && role_[i] != kClosedLast) dirty.push_back(addSegment(i, next_[i]));
+  dirty.reserve(nodes_.size());
+  const uint32_t initialNodes = static_cast<uint32_t>(nodes_.size());
+  for (uint32_t v = 0; v < initialNodes; ++v) {
+    if (nodes_[v].next != kNone && nodes_[v].role != kClosedLast) dirty.push_back(addSegment(v, nodes_[v].next));
   }
   while (!dirty.empty()) {
     toSplit_.clear();
@@ -239,12 +274,7 @@ size_t Repair::run() {
     dirty.swap(made);
   }
   grid_ = nullptr;
-  size_t count = 0;
-  for (const Chain& c : w_.chains) {
-    for (uint32_t i = c.first; i <= c.last; ++i) count += w_.kept[i];
-    if (c.closed) --count;
-  }
-  return count;
+  return nodes_.size() - closedChains_;
 }
 
 }  // namespace
