@@ -32,6 +32,20 @@ class SegmentGrid {
     });
   }
 
+  // As forEachNear, only the ids below `below`. A cell lists its ids in the
+  // order they were inserted, so when ids are inserted in increasing order
+  // each cell's walk stops at the first id not below: a caller comparing
+  // each segment with the older ones reads half the lists.
+  template <typename Visit>
+  void forEachNearBelow(const Point& a, const Point& b, uint32_t below, Visit&& visit) const {
+    forEachCell(a, b, [&](std::size_t cell) {
+      for (uint32_t id : cells_[cell]) {
+        if (id >= below) break;
+        visit(id);
+      }
+    });
+  }
+
  private:
   template <typename F>
   void forEachCell(const Point& a, const Point& b, F&& f) const;

@@ -63,8 +63,6 @@ class Repair {
     Point pa, pb;         // the positions of its ends
     uint32_t a;           // index of its first point
     uint32_t b;           // index of its last point; a < b
-    uint32_t seen = 0;    // the stamp of the last check that met it
-    bool alive = true;    // not split yet
     bool marked = false;  // to be split at the end of this round
   };
   // The nodes at a segment's ends, apart from Segment: needed only when
@@ -94,9 +92,12 @@ class Repair {
   size_t closedChains_ = 0;
   std::vector<Segment> segs_;
   std::vector<SegmentNodes> segNodes_;
+  // Per segment, the last check that met it (its stamp), or kNone once it
+  // is split: the one thing read for every listing a check walks past,
+  // so kept apart in a small array rather than in the segment records.
+  std::vector<uint32_t> seen_;
   uint32_t stamp_ = 0;
   bool firstRound_ = true;
-  uint32_t roundFirst_ = 0;  // segments from this id on are checked this round
   std::vector<uint32_t> toSplit_;
   SegmentGrid* grid_ = nullptr;
 };
@@ -147,6 +148,7 @@ uint32_t Repair::addSegment(uint32_t na, uint32_t nb) {
   const uint32_t a = nodes_[na].point, b = nodes_[nb].point;
   segs_.push_back(Segment{points_[a], points_[b], a, b});
   segNodes_.push_back(SegmentNodes{na, nb});
+  seen_.push_back(0);
   nodes_[na].segOut = id;
   grid_->insert(id, points_[a], points_[b]);
   return id;
@@ -214,13 +216,19 @@ void Repair::check(uint32_t s) {
   if (!firstRound_ && seg.b - seg.a >= 2 && !chordFits(points_, seg.a, seg.b, tolerance_, toleranceSquared_)) mark(s);
   ++stamp_;
   const Point &a = seg.pa, &b = seg.pb;
-  grid_->forEachNear(a, b, [&](uint32_t t) {
-    // Two segments both checked this round meet once, when the newer one
-    // is checked.
-    if (t >= s && t >= roundFirst_) return;
-    Segment& other = segs_[t];
-    if (!other.alive || other.seen == stamp_) return;
-    other.seen = stamp_;
+  const double loX = std::min(a.x, b.x), hiX = std::max(a.x, b.x);
+  const double loY = std::min(a.y, b.y), hiY = std::max(a.y, b.y);
+  // Every segment checked in a round is newer than those of earlier
+  // rounds, and two checked in the same round meet once, when the newer
+  // one is checked: so each check looks only at older segments.
+  grid_->forEachNearBelow(a, b, s, [&](uint32_t t) {
+    if (seen_[t] == stamp_ || seen_[t] == kNone) return;
+    seen_[t] = stamp_;
+    const Segment& other = segs_[t];
+    // Apart in x or in y: no meeting and no shared end.
+    if (std::max(other.pa.x, other.pb.x) < loX || std::min(other.pa.x, other.pb.x) > hiX ||
+        std::max(other.pa.y, other.pb.y) < loY || std::min(other.pa.y, other.pb.y) > hiY)
+      return;
     if (segmentsClash(a, b, other.pa, other.pb)) {
       mark(s);
       mark(t);
@@ -232,7 +240,7 @@ void Repair::check(uint32_t s) {
 void Repair::split(uint32_t s, std::vector<uint32_t>& made) {
   const Segment seg = segs_[s];
   const SegmentNodes ends = segNodes_[s];
-  segs_[s].alive = false;
+  seen_[s] = kNone;
   const uint32_t f = farthestFromChord(points_, seg.a, seg.b);
   w_.kept[f] = 1;
   const uint32_t nf = static_cast<uint32_t>(nodes_.size());
@@ -258,6 +266,7 @@ size_t Repair::run() {
   grid_ = &grid;
   segs_.reserve(nodes_.size() + nodes_.size() / 2);
   segNodes_.reserve(segs_.capacity());
+  seen_.reserve(segs_.capacity());
   std::vector<uint32_t> dirty, made;
   dirty.reserve(nodes_.size());
   const uint32_t initialNodes = static_cast<uint32_t>(nodes_.size());
@@ -269,7 +278,6 @@ size_t Repair::run() {
     for (uint32_t s : dirty) check(s);
     firstRound_ = false;
     made.clear();
-    roundFirst_ = static_cast<uint32_t>(segs_.size());
     for (uint32_t s : toSplit_) split(s, made);
     dirty.swap(made);
   }
