@@ -6,6 +6,7 @@
 // the stretch, running continuously from one end of the chord to the other,
 // passes every point of the chord at a perpendicular distance no larger.
 #include <cstddef>
+#include <algorithm>
 #include <vector>
 
 #include "exact_predicates.h"
@@ -29,8 +30,10 @@ struct ChordMeasure {
 
   double squaredDistance(const Point& p) const {
     const double px = p.x - ax, py = p.y - ay;
-    double t = (px * dx + py * dy) * inverseLength2;
-    t = t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
+    // Clamped by min and max, which compile to single instructions: a
+    // branch per point here mispredicts wherever points fall beyond the
+    // chord's ends now and then, as around a traced outline's corners.
+    const double t = std::min(std::max((px * dx + py * dy) * inverseLength2, 0.0), 1.0);
     const double ex = px - t * dx, ey = py - t * dy;
     return ex * ex + ey * ey;
   }

@@ -15,7 +15,7 @@ void douglasPeucker(SimplifyWork& work, double tolerance) {
   const std::vector<Point>& p = work.points;
   work.kept.assign(p.size(), 0);
   std::vector<std::pair<uint32_t, uint32_t>> stack;
-  for (const Chain& c : work.chains) {
+  for (Chain& c : work.chains) {
     work.kept[c.first] = 1;
     work.kept[c.last] = 1;
     if (c.closed && c.last - c.first >= 2) {
@@ -30,6 +30,7 @@ void douglasPeucker(SimplifyWork& work, double tolerance) {
         }
       }
       work.kept[far] = 1;
+      c.cut = far;
       stack.push_back({c.first, far});
       stack.push_back({far, c.last});
     } else {

@@ -76,18 +76,8 @@ void longestReachWork(const SimplifyWork& plain, double tolerance, SimplifyWork&
     const bool twice = c.closed && c.last - c.first >= 3;
     geometry::longestReach(out.points, c.first, c.last, tolerance, out.kept, twice ? &steps : nullptr);
     if (!twice) continue;
-    // The second start: the point Douglas-Peucker cuts the chain at, the
-    // farthest from the first (the first of equals).
-    uint32_t cut = c.first + 1;
-    double cutDistance = -1.0;
-    for (uint32_t m = c.first + 1; m < c.last; ++m) {
-      const double dx = plain.points[m].x - plain.points[c.first].x, dy = plain.points[m].y - plain.points[c.first].y;
-      if (dx * dx + dy * dy > cutDistance) {
-        cutDistance = dx * dx + dy * dy;
-        cut = m;
-      }
-    }
-    geometry::longestReachTurned(plain.points, c.first, c.last, cut, tolerance, steps, turned, trial);
+    // The second start: where Douglas-Peucker cut the chain.
+    geometry::longestReachTurned(plain.points, c.first, c.last, c.cut, tolerance, steps, turned, trial);
     size_t trialCount = 0;
     for (uint8_t k : trial) trialCount += k;
     if (trialCount < keptCount(out, c)) {

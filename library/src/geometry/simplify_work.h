@@ -18,6 +18,10 @@ struct Chain {
   uint32_t first = 0;   // index of the first point
   uint32_t last = 0;    // index of the last point (inclusive)
   bool closed = false;  // last point equals first
+  // A closed chain of at least three points: where Douglas-Peucker cuts it,
+  // the point farthest from the first (the first of equals). Set by
+  // douglasPeucker; the longest-reach pass starts its second walk there.
+  uint32_t cut = 0;
 };
 
 struct SimplifyWork {
@@ -61,8 +65,8 @@ size_t repairTopology(SimplifyWork& work, double tolerance);
 
 // Douglas-Peucker on every chain, marking the points it keeps (work.kept is
 // sized and cleared here): ends kept, a closed chain split at its first
-// point and the point farthest from it, and every chord that does not fit
-// (chordFits) split at its farthest point.
+// point and the point farthest from it (noted in the chain's cut), and
+// every chord that does not fit (chordFits) split at its farthest point.
 void douglasPeucker(SimplifyWork& work, double tolerance);
 
 // What the longest-reach pass did from a point it stepped from, in
