@@ -95,10 +95,12 @@ uint32_t reach(const std::vector<Point>& p, uint32_t i, uint32_t last, double to
       continue;
     }
     // Two cones each narrower than a half-turn meet in one cone (or none),
-    // whose edges are edges of one or the other.
-    const bool aInside = inCone(lo, hi, a), loInside = inCone(a, b, lo);
-    const bool bInside = inCone(lo, hi, b), hiInside = inCone(a, b, hi);
-    if (!(aInside || loInside) || !(bInside || hiInside)) {
+    // whose edges are edges of one or the other. A far point's wedge is
+    // narrow and mostly lies inside the cone, so whether the cone's own
+    // edge lies in the wedge is asked only when the wedge's edge does not.
+    const bool aInside = inCone(lo, hi, a);
+    const bool bInside = inCone(lo, hi, b);
+    if ((!aInside && !inCone(a, b, lo)) || (!bInside && !inCone(a, b, hi))) {
       looked = j;
       break;
     }
