@@ -12,6 +12,7 @@
 #include "allocation_probe.h"
 #include "kestrum/kestrum.h"
 #include "raster/draw.h"
+#include "support/case_names.h"
 
 using kestrum::Polygon;
 using kestrum::Vertex;
@@ -44,38 +45,47 @@ bool sameRecords(const Polygon& p, const std::vector<Vertex>& records) {
          std::memcmp(p.vertices, records.data(), sizeof(Vertex) * records.size()) == 0;
 }
 
-TEST(KestrumOutOfMemory, CountChangesLeaveTheShapeExactlyAsItWas) {
-  const Vertex extra(5, 6, 0xFF00FF00, 0);
-  struct Case {
-    const char* name;
-    std::function<void(Polygon&)> change;
-  };
-  const Case cases[] = {
-      {"ADDVERTEX mode 0", [&](Polygon& p) { kestrum::ADDVERTEX(p, extra, 0); }},
-      {"ADDVERTEX mode 1, numbers", [&](Polygon& p) { kestrum::ADDVERTEX(p, 1, 2, 3, 0, 1); }},
-      {"ADDVERTICES of its own run", [&](Polygon& p) { kestrum::ADDVERTICES(p, p.vertices, 10, 1); }},
-      {"INSERTVERTEX in the middle", [&](Polygon& p) { kestrum::INSERTVERTEX(p, 500, extra); }},
-      {"INSERTVERTEX past the end", [&](Polygon& p) { kestrum::INSERTVERTEX(p, 5000, extra); }},
-      {"REMOVEVERTEX in the middle", [&](Polygon& p) { kestrum::REMOVEVERTEX(p, 17); }},
-      {"REMOVEVERTEX of the last", [&](Polygon& p) { kestrum::REMOVEVERTEX(p, 999); }},
-      {"REMOVEVERTEX past the end", [&](Polygon& p) { kestrum::REMOVEVERTEX(p, 4000); }},
-  };
-  for (const Case& c : cases) {
-    Polygon shape = star(1000, 320, 240, 0.3, 1.5);  // 24,000 bytes of vertices
-    const std::vector<Vertex> before = recordsOf(shape);
-    const Vertex* array = shape.vertices;
-    {
-      allocation_probe::FailingFrom failing(kFailFrom);
-      c.change(shape);
-    }
-    EXPECT_EQ(shape.vertices, array) << c.name;
-    EXPECT_TRUE(sameRecords(shape, before)) << c.name;
-    EXPECT_EQ(shape.angle, 0.3) << c.name;
-    // With memory the same operation goes through.
+struct CountChange {
+  const char* name;
+  std::function<void(Polygon&)> change;
+};
+
+void PrintTo(const CountChange& c, std::ostream* os) { *os << c.name; }
+
+const Vertex kExtra(5, 6, 0xFF00FF00, 0);
+
+const CountChange kCountChanges[] = {
+    {"ADDVERTEX mode 0", [](Polygon& p) { kestrum::ADDVERTEX(p, kExtra, 0); }},
+    {"ADDVERTEX mode 1, numbers", [](Polygon& p) { kestrum::ADDVERTEX(p, 1, 2, 3, 0, 1); }},
+    {"ADDVERTICES of its own run", [](Polygon& p) { kestrum::ADDVERTICES(p, p.vertices, 10, 1); }},
+    {"INSERTVERTEX in the middle", [](Polygon& p) { kestrum::INSERTVERTEX(p, 500, kExtra); }},
+    {"INSERTVERTEX past the end", [](Polygon& p) { kestrum::INSERTVERTEX(p, 5000, kExtra); }},
+    {"REMOVEVERTEX in the middle", [](Polygon& p) { kestrum::REMOVEVERTEX(p, 17); }},
+    {"REMOVEVERTEX of the last", [](Polygon& p) { kestrum::REMOVEVERTEX(p, 999); }},
+    {"REMOVEVERTEX past the end", [](Polygon& p) { kestrum::REMOVEVERTEX(p, 4000); }},
+};
+
+class KestrumOutOfMemoryCount : public ::testing::TestWithParam<CountChange> {};
+
+TEST_P(KestrumOutOfMemoryCount, ChangesLeaveTheShapeExactlyAsItWas) {
+  const CountChange& c = GetParam();
+  Polygon shape = star(1000, 320, 240, 0.3, 1.5);  // 24,000 bytes of vertices
+  const std::vector<Vertex> before = recordsOf(shape);
+  const Vertex* array = shape.vertices;
+  {
+    allocation_probe::FailingFrom failing(kFailFrom);
     c.change(shape);
-    EXPECT_NE(shape.vertexCount, 1000) << c.name;
   }
+  EXPECT_EQ(shape.vertices, array) << c.name;
+  EXPECT_TRUE(sameRecords(shape, before)) << c.name;
+  EXPECT_EQ(shape.angle, 0.3) << c.name;
+  // With memory the same operation goes through.
+  c.change(shape);
+  EXPECT_NE(shape.vertexCount, 1000) << c.name;
 }
+
+INSTANTIATE_TEST_SUITE_P(KestrumOutOfMemory, KestrumOutOfMemoryCount, ::testing::ValuesIn(kCountChanges),
+                         [](const auto& info) { return vexlo_test::caseName(info.param.name); });
 
 TEST(KestrumOutOfMemory, NoWorldCopyIsNull) {
   Polygon shape = star(1000, 10, 20, 1.0, 2.0);
