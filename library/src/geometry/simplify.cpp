@@ -66,13 +66,12 @@ size_t keptVertices(const SimplifyWork& work) {
 // where the shorter walk started.
 void longestReachWork(const SimplifyWork& plain, double tolerance, SimplifyWork& out) {
   out.chains = plain.chains;
-  out.points.resize(plain.points.size());
+  out.points = plain.points;  // turned below where the other start wins
   out.kept.assign(plain.points.size(), 0);
   std::vector<Point> turned;
   std::vector<uint8_t> trial;
   std::vector<geometry::ReachStep> steps;
   for (const Chain& c : plain.chains) {
-    std::copy(plain.points.begin() + c.first, plain.points.begin() + c.last + 1, out.points.begin() + c.first);
     const bool twice = c.closed && c.last - c.first >= 3;
     geometry::longestReach(out.points, c.first, c.last, tolerance, out.kept, twice ? &steps : nullptr);
     if (!twice) continue;
