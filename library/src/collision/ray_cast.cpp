@@ -12,6 +12,7 @@
 //     else the nearer end's projection dot(end - from, d) / dot(d, d).
 // The first hit is the smallest fraction; among equal fractions, the
 // lowest segment number.
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -123,25 +124,33 @@ struct FirstHit {
     const bool starts = k == 0 || v[k].penUp != 0;
     const bool point = starts && (k + 1 == n || v[k + 1].penUp != 0);
     if ((!starts || point) && (point ? side : ps) * side <= 0) {
-      const double ax = point ? x : px, ay = point ? y : py;
-      const int as = point ? side : ps;
-      bool meets;
-      if (as != 0 || side != 0) {
-        // The segment's ends are not both on the ray's line: the ray's ends
-        // must not lie strictly on one side of the segment's.
-        meets = orient2d(ax, ay, x, y, r.fx, r.fy) * orient2d(ax, ay, x, y, r.tx, r.ty) <= 0;
+      if (point) {
+        consider(k, x, y, side, x, y, side);
       } else {
-        // All on one line (for a ray of no length, when the segment's line
-        // passes through it): they meet when their boxes do.
-        meets = orient2d(ax, ay, x, y, r.fx, r.fy) == 0 && lesser(ax, x) <= r.maxX && greater(ax, x) >= r.minX &&
-                lesser(ay, y) <= r.maxY && greater(ay, y) >= r.minY;
-      }
-      if (meets) {
-        const double t = fractionAt(r, ax, ay, x, y, as, side);
-        if (t < firstT) firstT = t, firstK = k, hx0 = ax, hy0 = ay, hx1 = x, hy1 = y;
+        consider(k, px, py, ps, x, y, side);
       }
     }
     px = x, py = y, ps = side;
+  }
+
+  // Segment k from a to b (a == b for a single point), whose ends' sides of
+  // the ray's line (as and bs) are known not to be strictly the same.
+  void consider(int32_t k, double ax, double ay, int as, double x, double y, int side) {
+    bool meets;
+    if (as != 0 || side != 0) {
+      // The segment's ends are not both on the ray's line: the ray's ends
+      // must not lie strictly on one side of the segment's.
+      meets = orient2d(ax, ay, x, y, r.fx, r.fy) * orient2d(ax, ay, x, y, r.tx, r.ty) <= 0;
+    } else {
+      // All on one line (for a ray of no length, when the segment's line
+      // passes through it): they meet when their boxes do.
+      meets = orient2d(ax, ay, x, y, r.fx, r.fy) == 0 && lesser(ax, x) <= r.maxX && greater(ax, x) >= r.minX &&
+              lesser(ay, y) <= r.maxY && greater(ay, y) >= r.minY;
+    }
+    if (meets) {
+      const double t = fractionAt(r, ax, ay, x, y, as, side);
+      if (t < firstT) firstT = t, firstK = k, hx0 = ax, hy0 = ay, hx1 = x, hy1 = y;
+    }
   }
 };
 
@@ -171,11 +180,35 @@ bool castOne(const Polygon& shape, const Ray& r, double best, RayHit& hit) {
         if (!std::isfinite(xs[k]) || !std::isfinite(ys[k])) return false;
       }
     }
+    // The vertices' sure sides, and the segments whose ends are not sure to
+    // lie strictly on one side, as a bit mask, without a branch per vertex
+    // (which side a vertex lies on is as good as random, so branches on it
+    // would be mispredicted often; they cost more than all the rest). Only
+    // those candidates, none or two of a convex shape's as a rule, are
+    // looked at one by one, with the pen-up flags: a single point is a
+    // candidate by its own unsure side.
     int sides[kAtOnce];
-    for (int32_t k = 0; k < n; ++k) sides[k] = sureSideOfRay(r, xs[k + 1], ys[k + 1]);
+    uint64_t candidates = 0;
+    int before = 1;  // vertex 0 starts a stroke: its bit stands for a single point only
     for (int32_t k = 0; k < n; ++k) {
-      const int side = sides[k] != 0 ? sides[k] : orient2d(r.fx, r.fy, r.tx, r.ty, xs[k + 1], ys[k + 1]);
-      search.visit(k, xs[k + 1], ys[k + 1], side);
+      const int side = sureSideOfRay(r, xs[k + 1], ys[k + 1]);
+      sides[k] = side;
+      candidates |= static_cast<uint64_t>((before * side <= 0) | (side == 0)) << k;
+      before = side;
+    }
+    const auto exactSide = [&](int32_t k) {
+      return sides[k] != 0 ? sides[k] : orient2d(r.fx, r.fy, r.tx, r.ty, xs[k + 1], ys[k + 1]);
+    };
+    while (candidates != 0) {
+      const int32_t k = std::countr_zero(candidates);
+      candidates &= candidates - 1;
+      if (k == 0 || v[k].penUp != 0) {
+        const bool point = k + 1 == n || v[k + 1].penUp != 0;
+        if (point && exactSide(k) == 0) search.consider(k, xs[k + 1], ys[k + 1], 0, xs[k + 1], ys[k + 1], 0);
+        continue;
+      }
+      const int side = exactSide(k), first = exactSide(k - 1);
+      if (first * side <= 0) search.consider(k, xs[k], ys[k], first, xs[k + 1], ys[k + 1], side);
     }
   } else {
     bool finite = true;

@@ -37,17 +37,20 @@ void measure(PlacedShape& s) {
   s.finite = s.count > 0;
   if (s.count <= 0) return;
   double minX = s.xs[0], maxX = s.xs[0], minY = s.ys[0], maxY = s.ys[0];
-  bool finite = true;
+  // A NaN keeps the box as it was (every comparison with it is false), so
+  // finiteness is asked once at the end, of the box and of a sum that any
+  // NaN or infinity makes NaN or infinite.
+  double sum = 0.0;
   for (int32_t k = 0; k < s.count; ++k) {
     const double x = s.xs[k], y = s.ys[k];
-    finite &= std::isfinite(x) & std::isfinite(y);
+    sum += (x - x) + (y - y);
     minX = x < minX ? x : minX;
     maxX = x > maxX ? x : maxX;
     minY = y < minY ? y : minY;
     maxY = y > maxY ? y : maxY;
   }
   s.minX = minX, s.maxX = maxX, s.minY = minY, s.maxY = maxY;
-  s.finite = finite;
+  s.finite = sum == 0.0;
 }
 
 bool segmentsMeet(double ax, double ay, double bx, double by, double cx, double cy, double dx, double dy) {
@@ -120,16 +123,22 @@ struct Scratch {
 thread_local Scratch tScratch;
 
 // The segments of s whose boxes reach into the box [minX, maxX] x [minY, maxY].
+// Every piece is written and kept or not by where the next one goes, not
+// by a branch: whether a segment reaches into the box is as good as random
+// along a shape's outline, so a branch on it would be mispredicted often.
 void collect(const PlacedShape& s, double minX, double maxX, double minY, double maxY, std::vector<Piece>& out) {
-  out.clear();
+  out.resize(static_cast<size_t>(s.count));
+  Piece* pieces = out.data();
+  size_t kept = 0;
   for (int32_t k = 0; k < s.count; ++k) {
     const int32_t j = segmentStart(s, k);
     if (j < 0) continue;
     const double x0 = std::min(s.xs[j], s.xs[k]), x1 = std::max(s.xs[j], s.xs[k]);
     const double y0 = std::min(s.ys[j], s.ys[k]), y1 = std::max(s.ys[j], s.ys[k]);
-    if (x0 > maxX || x1 < minX || y0 > maxY || y1 < minY) continue;
-    out.push_back({x0, x1, y0, y1, k});
+    pieces[kept] = {x0, x1, y0, y1, k};
+    kept += static_cast<size_t>((x0 <= maxX) & (x1 >= minX) & (y0 <= maxY) & (y1 >= minY));
   }
+  out.resize(kept);
 }
 
 bool piecesMeet(const PlacedShape& a, const Piece& p, const PlacedShape& b, const Piece& q) {
