@@ -16,6 +16,7 @@
 #include <random>
 #include <vector>
 
+#include "collision/shape_overlap.h"
 #include "geometry/exact_predicates.h"
 #include "kestrum/kestrum.h"
 #include "support/case_names.h"
@@ -207,6 +208,36 @@ TEST(ShapesOverlap, CrossingBarsThatTestCollisionMisses) {
   EXPECT_EQ(kestrum::TESTCOLLISION(a, b), 0);
   EXPECT_EQ(kestrum::TESTCOLLISION(b, a), 0);
   EXPECT_EQ(kestrum::SHAPESOVERLAP(a, b), 1);
+}
+
+TEST(ShapesOverlap, TheBranchFreeFilterIsNeverSureAndWrongDownToSubnormalProducts) {
+  // Nearly collinear points, whose determinant is a small difference of two
+  // products, at sizes where the products are normal, where they underflow
+  // to subnormals, and where they vanish. Scaling by a power of two keeps
+  // the determinant's sign, so the truth is the exact predicate's on the
+  // points scaled up to ordinary sizes.
+  std::mt19937_64 rng(31);
+  std::uniform_int_distribution<int64_t> coordinate(-(int64_t{1} << 26), int64_t{1} << 26);
+  std::uniform_int_distribution<int> nudge(-2, 2);
+  int sure = 0;
+  for (int exponent : {-500, -530, -545, -550, -552, -554, -556, -560}) {
+    for (int trial = 0; trial < 4000; ++trial) {
+      const int64_t ax = coordinate(rng), ay = coordinate(rng), bx = coordinate(rng), by = coordinate(rng);
+      // c near the line through a and b: a point of it, moved by a unit or two.
+      const int64_t cx = ax + (bx - ax) / 2 + nudge(rng), cy = ay + (by - ay) / 2 + nudge(rng);
+      const auto tiny = [exponent](int64_t v) { return std::ldexp(static_cast<double>(v), exponent); };
+      const int truth = kestrum::geometry::orient2dExact(static_cast<double>(ax), static_cast<double>(ay),
+                                                         static_cast<double>(bx), static_cast<double>(by),
+                                                         static_cast<double>(cx), static_cast<double>(cy));
+      const int filtered = kestrum::detail::sureOrient(tiny(ax), tiny(ay), tiny(bx), tiny(by), tiny(cx), tiny(cy));
+      sure += filtered != 0;
+      ASSERT_TRUE(filtered == 0 || filtered == truth)
+          << "2^" << exponent << ": " << ax << "," << ay << " " << bx << "," << by << " " << cx << "," << cy;
+      ASSERT_EQ(kestrum::detail::orientSoon(tiny(ax), tiny(ay), tiny(bx), tiny(by), tiny(cx), tiny(cy)),
+                filtered != 0 ? filtered : kestrum::geometry::orient2d(tiny(ax), tiny(ay), tiny(bx), tiny(by), tiny(cx), tiny(cy)));
+    }
+  }
+  EXPECT_GT(sure, 1000);  // the filter still settles the ordinary sizes
 }
 
 TEST(ShapesOverlap, PlacementsThatAreNotNumbersOverlapNothing) {

@@ -25,6 +25,8 @@ namespace kestrum {
 namespace {
 
 using geometry::orient2d;
+using detail::orientSoon;
+using detail::sureOrient;
 
 struct Ray {
   double fx, fy, tx, ty;          // from and to
@@ -90,28 +92,8 @@ void normalOf(const Ray& r, double ax, double ay, double bx, double by, double& 
 
 using detail::hasVertices;
 
-// orient2d(a, b, c) when the floating-point filter is sure of it, else 0.
-// The filter is written without branches on the signs (which side a point
-// lies on is as good as random, so branches on it would be mispredicted
-// often); only the rare unsure case (near the line, or on it) asks the
-// exact predicate.
-inline int sureOrient(double ax, double ay, double bx, double by, double cx, double cy) {
-  constexpr double kEpsilon = 1.1102230246251565e-16;
-  constexpr double kFilterBound = (3.0 + 16.0 * kEpsilon) * kEpsilon;
-  const double left = (ax - cx) * (by - cy), right = (ay - cy) * (bx - cx);
-  const double det = left - right, bound = kFilterBound * (std::fabs(left) + std::fabs(right));
-  return static_cast<int>(det > bound) - static_cast<int>(det < -bound);  // 0: unsure
-}
-
 // The vertex's side of the ray's line, if sure: orient2d(from, to, (x, y)).
 inline int sureSideOfRay(const Ray& r, double x, double y) { return sureOrient(r.fx, r.fy, r.tx, r.ty, x, y); }
-
-// orient2d with the branch-free filter first: the exact predicate only
-// for the rare unsure case.
-inline int orientSoon(double ax, double ay, double bx, double by, double cx, double cy) {
-  const int sure = sureOrient(ax, ay, bx, by, cx, cy);
-  return sure != 0 ? sure : orient2d(ax, ay, bx, by, cx, cy);
-}
 
 inline int sideOfRay(const Ray& r, double x, double y) {
   const int side = sureSideOfRay(r, x, y);

@@ -54,9 +54,9 @@ void measure(PlacedShape& s) {
 }
 
 bool segmentsMeet(double ax, double ay, double bx, double by, double cx, double cy, double dx, double dy) {
-  const int o1 = orient2d(ax, ay, bx, by, cx, cy), o2 = orient2d(ax, ay, bx, by, dx, dy);
+  const int o1 = orientSoon(ax, ay, bx, by, cx, cy), o2 = orientSoon(ax, ay, bx, by, dx, dy);
   if (o1 * o2 > 0) return false;
-  const int o3 = orient2d(cx, cy, dx, dy, ax, ay), o4 = orient2d(cx, cy, dx, dy, bx, by);
+  const int o3 = orientSoon(cx, cy, dx, dy, ax, ay), o4 = orientSoon(cx, cy, dx, dy, bx, by);
   if (o3 * o4 > 0) return false;
   // Not all on one line: the lines cross at one point, which lies on both
   // segments by the signs above.

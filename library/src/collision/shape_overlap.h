@@ -16,8 +16,10 @@
 // that a closed stroke inside another is a hole).
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
+#include "geometry/exact_predicates.h"
 #include "kestrum/kestrum.h"
 
 namespace kestrum::detail {
@@ -50,6 +52,28 @@ void measure(PlacedShape& s);
 // calling thread's scratch memory; throws std::bad_alloc when it cannot
 // grow, which the callers turn into their own answers.
 int32_t placedShapesOverlap(const PlacedShape& a, const PlacedShape& b);
+
+// orient2d(a, b, c) when the floating-point filter is sure of it, else 0.
+// The filter is written without branches on the signs (which side a point
+// lies on is as good as random where segments are tested against each
+// other, so branches on it would be mispredicted often).
+inline int sureOrient(double ax, double ay, double bx, double by, double cx, double cy) {
+  constexpr double kEpsilon = 1.1102230246251565e-16;
+  constexpr double kFilterBound = (3.0 + 16.0 * kEpsilon) * kEpsilon;
+  const double left = (ax - cx) * (by - cy), right = (ay - cy) * (bx - cx);
+  // The relative bound holds while the products are normal numbers; a
+  // product that underflows is off by up to half the smallest subnormal, so
+  // a few of those are added (and the exact predicate decides down there).
+  const double det = left - right, bound = kFilterBound * (std::fabs(left) + std::fabs(right)) + 0x1p-1070;
+  return static_cast<int>(det > bound) - static_cast<int>(det < -bound);  // 0: unsure
+}
+
+// orient2d with that filter first: the exact predicate only for the rare
+// unsure case.
+inline int orientSoon(double ax, double ay, double bx, double by, double cx, double cy) {
+  const int sure = sureOrient(ax, ay, bx, by, cx, cy);
+  return sure != 0 ? sure : geometry::orient2d(ax, ay, bx, by, cx, cy);
+}
 
 // True when the closed segments [a, b] and [c, d] share a point (either may
 // be a single point, a == b). Exact for finite coordinates in the range
