@@ -46,18 +46,13 @@ using vexlo_test::kNobody;
 using vexlo_test::printfDouble;
 using vexlo_test::writtenDouble;
 using vexlo_test::readBackOracle;
+using vexlo_test::sameBitsAnyNaN;
 using vexlo_test::shapeOf;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // ---- Helpers -----------------------------------------------------------------
-
-// Same value: bit for bit, except that any two NaNs of the same sign match.
-bool sameDouble(double a, double b) {
-  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b) && std::signbit(a) == std::signbit(b);
-  return std::memcmp(&a, &b, sizeof a) == 0;
-}
 
 std::string describe(double v) {
   char text[40];
@@ -987,10 +982,10 @@ TEST(ShapeFileReader, NumbersIntoDoublesTable) {
       {".e5", 0.0},
   };
   for (const auto& c : cases) {
-    EXPECT_PRED2(sameDouble, kestrum::READNUMBER(c.text), c.value) << quoted(c.text);
+    EXPECT_PRED2(sameBitsAnyNaN, kestrum::READNUMBER(c.text), c.value) << quoted(c.text);
     const std::vector<Vertex> records = kestrum::shape_file::parseRecords(c.text + ",0");
     ASSERT_FALSE(records.empty()) << quoted(c.text);
-    EXPECT_PRED2(sameDouble, records[0].x, c.value) << quoted(c.text);
+    EXPECT_PRED2(sameBitsAnyNaN, records[0].x, c.value) << quoted(c.text);
   }
 }
 
@@ -1104,8 +1099,8 @@ TEST(ShapeFileRoundTrip, ReadingWhatWasWrittenGivesThePrintedValues) {
     const Vertex& r = records[i];
     const double x = readBackOracle(writtenDouble(v.x));
     const double y = readBackOracle(writtenDouble(v.y));
-    ASSERT_PRED2(sameDouble, r.x, x) << i << ": " << describe(v.x);
-    ASSERT_PRED2(sameDouble, r.y, y) << i << ": " << describe(v.y);
+    ASSERT_PRED2(sameBitsAnyNaN, r.x, x) << i << ": " << describe(v.x);
+    ASSERT_PRED2(sameBitsAnyNaN, r.y, y) << i << ": " << describe(v.y);
     ASSERT_EQ(r.colour, v.colour) << i;
     ASSERT_EQ(r.penUp, v.colour == 0 ? 1 : v.penUp) << i;
   }
@@ -1125,8 +1120,8 @@ TEST_F(ShapeFilesTest, SavedShapeLoadsBackThroughFiles) {
     const Vertex& v = shape.vertices[i];
     const Vertex& r = loaded.vertices[i];
     // Bit for bit: at angle 0 loading keeps a zero's sign.
-    ASSERT_PRED2(sameDouble, r.x, readBackOracle(writtenDouble(v.x))) << i << ": " << describe(v.x);
-    ASSERT_PRED2(sameDouble, r.y, readBackOracle(writtenDouble(v.y))) << i << ": " << describe(v.y);
+    ASSERT_PRED2(sameBitsAnyNaN, r.x, readBackOracle(writtenDouble(v.x))) << i << ": " << describe(v.x);
+    ASSERT_PRED2(sameBitsAnyNaN, r.y, readBackOracle(writtenDouble(v.y))) << i << ": " << describe(v.y);
     ASSERT_EQ(r.colour, v.colour) << i;
     ASSERT_EQ(r.penUp, v.penUp) << i;  // colourless vertices were given flag 1 by the save
   }

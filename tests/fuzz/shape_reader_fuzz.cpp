@@ -29,6 +29,7 @@
 #include "kestrum/kestrum.h"
 #include "kestrum/internal/shape_file_text.h"
 #include "../shape_file_oracle.h"
+#include "../support/shape_helpers.h"
 #include "kestrum/shape_file.h"
 
 namespace {
@@ -51,11 +52,7 @@ void check(bool ok, const char* what, size_t index = 0) {
 // Equal as numbers, any NaN equal to any NaN.
 bool sameNumber(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
-// The same bits, except that any two NaNs of one sign match.
-bool sameBits(double a, double b) {
-  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b) && std::signbit(a) == std::signbit(b);
-  return a == b && std::signbit(a) == std::signbit(b);
-}
+using vexlo_test::sameBitsAnyNaN;
 
 
 // What LOAD_POLYGON does with the records, on a shape that held others.
@@ -77,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < records.size(); ++i) {
     check(!std::isnan(records[i].x) && !std::isnan(records[i].y), "a number read as NaN", i);
   }
-  if (!records.empty()) check(sameBits(kestrum::READNUMBER(bytes), records[0].x), "readNumber differs from x");
+  if (!records.empty()) check(sameBitsAnyNaN(kestrum::READNUMBER(bytes), records[0].x), "readNumber differs from x");
 
   // Pieces of 1 to 128 bytes, the size taken from the input itself.
   const size_t piece = size == 0 ? 1 : 1 + data[size - 1] % 128;
@@ -94,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < records.size(); ++i) {
     const Vertex& a = records[i];
     const Vertex& b = streamed[i];
-    check(sameBits(a.x, b.x) && sameBits(a.y, b.y) && a.colour == b.colour && a.penUp == b.penUp,
+    check(sameBitsAnyNaN(a.x, b.x) && sameBitsAnyNaN(a.y, b.y) && a.colour == b.colour && a.penUp == b.penUp,
           "streamed reading gives another record", i);
   }
 
@@ -124,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // reads back as 0.
     const auto readsBack = [](double saved, double again) {
       if (std::isnan(saved)) return again == 0.0;
-      if (std::isinf(saved)) return sameBits(saved, again);
+      if (std::isinf(saved)) return sameBitsAnyNaN(saved, again);
       return sameNumber(saved, again) || std::fabs(saved - again) <= 1e-15 * std::fabs(saved);
     };
     check(readsBack(a.x, b.x), "x moved beyond 16 digits", i);
@@ -157,7 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(line[0] == writtenDouble(v.x) && line[1] == writtenDouble(v.y), "coordinate not written as the file writes it", i);
     check(line[2] == std::to_string(v.colour) && line[3] == (v.penUp >= 0 ? " " : "") + std::to_string(v.penUp),
           "colour or flag not written as printf", i);
-    check(sameBits(r.x, vexlo_test::readBackOracle(line[0])) && sameBits(r.y, vexlo_test::readBackOracle(line[1])),
+    check(sameBitsAnyNaN(r.x, vexlo_test::readBackOracle(line[0])) && sameBitsAnyNaN(r.y, vexlo_test::readBackOracle(line[1])),
           "saved coordinate not read back as strtod reads it", i);
   }
   check(rest.empty(), "saved text goes on after the last record");
@@ -171,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Vertex& a = reread[i];
     const Vertex& b = second.vertices[i];
     check(a.colour == b.colour && a.penUp == b.penUp, "colour or flag changed by reloading", i);
-    check(sameBits(a.x, b.x) && sameBits(a.y, b.y), "point changed by reloading", i);
+    check(sameBitsAnyNaN(a.x, b.x) && sameBitsAnyNaN(a.y, b.y), "point changed by reloading", i);
   }
   return 0;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../support/case_names.h"
+#include "../support/shape_helpers.h"
 #include "json_read.h"
 #include "kestrum/kestrum.h"
 #include "kestrum/shape_file.h"
@@ -36,7 +37,7 @@ Json parseJson(const std::string& text) {
   return j;
 }
 
-bool sameDouble(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+using vexlo_test::sameBits;
 
 // ---------------------------------------------------------------------------
 // info
@@ -192,7 +193,7 @@ TEST(ShapeExportJson, NumbersReadBackToTheSameDoubles) {
     for (auto [field, value] : {std::pair{"x", v.x}, std::pair{"y", v.y}}) {
       if (std::isfinite(value)) {
         ASSERT_EQ(j[field].kind, Json::number);
-        EXPECT_TRUE(sameDouble(j[field].value, value)) << field << " " << j[field].value << " vs " << value;
+        EXPECT_TRUE(sameBits(j[field].value, value)) << field << " " << j[field].value << " vs " << value;
       } else {
         EXPECT_EQ(j[field].kind, Json::null);
       }
@@ -277,7 +278,7 @@ struct Segment {
   double x0, y0, x1, y1;
   uint32_t colour;
   bool operator==(const Segment& o) const {
-    return sameDouble(x0, o.x0) && sameDouble(y0, o.y0) && sameDouble(x1, o.x1) && sameDouble(y1, o.y1) &&
+    return sameBits(x0, o.x0) && sameBits(y0, o.y0) && sameBits(x1, o.x1) && sameBits(y1, o.y1) &&
            colour == o.colour;
   }
 };
@@ -338,7 +339,7 @@ TEST(ShapeExportSvg, ImportGivesBackTheSameSegments) {
       for (int32_t i = 0; i < shape.vertexCount; ++i) {
         SCOPED_TRACE(i);
         const kestrum::Vertex &a = shape.vertices[i], &b = back.vertices[i];
-        EXPECT_TRUE(sameDouble(a.x, b.x) && sameDouble(a.y, b.y)) << a.x << "," << a.y << " vs " << b.x << "," << b.y;
+        EXPECT_TRUE(sameBits(a.x, b.x) && sameBits(a.y, b.y)) << a.x << "," << a.y << " vs " << b.x << "," << b.y;
         EXPECT_EQ(a.penUp != 0, b.penUp != 0);
         EXPECT_EQ(a.colour, b.colour);
       }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -68,6 +69,13 @@ inline kestrum::Polygon shapeOf(const std::vector<kestrum::Vertex>& vertices) {
 
 // The same bits: tells 0 from -0 and one NaN from another.
 inline bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The same bits, except that any two NaNs of one sign match (a conversion
+// may give any NaN payload).
+inline bool sameBitsAnyNaN(double a, double b) {
+  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b) && std::signbit(a) == std::signbit(b);
+  return sameBits(a, b);
+}
 
 // The shape for a failure message: a line with its placement (a shape file
 // holds none), then the shape file SAVE_POLYGON would write for it. The
