@@ -53,14 +53,31 @@ inline bool normalSlope(double dx, double dy) {
 }
 
 // 1 when the edge surely crosses right of px, -1 surely left, 0 unsure.
+//
+// Written without a branch on the data: which way the edges cross, and on
+// which side of the point, are as good as random, so branches on them would
+// be mispredicted about half of the time. d times the sign of dy (an exact
+// product) is d with dy's sign taken out.
 inline int sideOfPoint(double xa, double ya, double dx, double dy, double px, double py) {
   const double a = xa - px;
   const double d = a * dy + (py - ya) * dx;
-  const double toward = std::signbit(dy) ? -d : d;
+  const double toward = d * std::copysign(1.0, dy);
   const double bound =
       ((std::fabs(a) + std::fabs(dx)) + (std::fabs(xa) + kSideBoundFloor)) * (kSideBoundScale * std::fabs(dy)) +
       kSideBoundFloor;
-  return toward > bound ? 1 : toward < -bound ? -1 : 0;
+  return static_cast<int>(toward > bound) - static_cast<int>(toward < -bound);
+}
+
+// crossesLeft for an edge known to cross the point's height (one end below
+// it, the other at or above it), as the candidate edges of the point tests'
+// masks are: only the side is left to decide.
+inline int crossingEdgeLeft(double xi, double yi, double xj, double yj, double px, double py) {
+  const int side = sideOfPoint(xi, yi, xj - xi, yj - yi, px, py);
+  if (side == 0) [[unlikely]] {
+    const double t = (py - yi) / (yj - yi);
+    return (xj - xi) * t + xi < px ? 1 : 0;
+  }
+  return static_cast<int>(side < 0);
 }
 
 // POINTINPOLYGON's edge from vertex j to vertex i: 1 when it crosses the
@@ -73,12 +90,7 @@ inline int sideOfPoint(double xa, double ya, double dx, double dy, double px, do
 // mispredicted half of the time, while the combined test is almost always
 // true for the candidate edges this is called for.
 inline int crossesLeft(double xi, double yi, double xj, double yj, double px, double py) {
-  if (((yi < py) & (yj >= py)) | ((yj < py) & (yi >= py))) {
-    const int side = sideOfPoint(xi, yi, xj - xi, yj - yi, px, py);
-    if (side != 0) return side < 0 ? 1 : 0;
-    const double t = (py - yi) / (yj - yi);
-    return (xj - xi) * t + xi < px ? 1 : 0;
-  }
+  if (((yi < py) & (yj >= py)) | ((yj < py) & (yi >= py))) return crossingEdgeLeft(xi, yi, xj, yj, px, py);
   return 0;
 }
 
@@ -109,6 +121,19 @@ inline int crossesRight(double xa, double ya, double xb, double yb, double px, d
     return (py - y1) / m + x1 > px ? 1 : 0;
   }
   return 0;
+}
+
+// crossesRight for an edge whose ends lie one at or below the point's height
+// and the other at or above it, as the candidate edges of INPOLY's masks
+// are: the height range holds, so a sure side decides (a crossing surely
+// right of px has an end right of it, whichever end is measured from), and
+// only unsure edges (among them every vertical and horizontal one) take the
+// rule as it stands.
+inline int spanningEdgeRight(double xa, double ya, double xb, double yb, double px, double py) {
+  const double dx = xb - xa, dy = yb - ya;
+  const int side = normalSlope(dx, dy) ? sideOfPoint(xa, ya, dx, dy, px, py) : 0;
+  if (side == 0) [[unlikely]] return crossesRight(xa, ya, xb, yb, px, py);
+  return static_cast<int>(side > 0);
 }
 
 }  // namespace kestrum::detail

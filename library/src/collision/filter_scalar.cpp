@@ -6,14 +6,18 @@ namespace kestrum::detail {
 
 namespace {
 
+// Each loop runs from the last entry to the first, shifting the masks up by
+// one per entry: shifts by a constant, where an entry's own bit position
+// would take a variable shift (several operations on common processors).
+
 // Masks for vertices v[0..len-1] of a shape, len <= 64.
 template <bool kInclusive>
 SideMasks shapeMasksScalar(const Vertex* v, int len, const Placement& p, double py) {
   uint64_t low = 0, high = 0;
-  for (int k = 0; k < len; ++k) {
+  for (int k = len - 1; k >= 0; --k) {
     const double y = worldY(p, v[k]);
-    low |= static_cast<uint64_t>(isLow<kInclusive>(y, py)) << k;
-    high |= static_cast<uint64_t>(y >= py) << k;
+    low = (low << 1) | static_cast<uint64_t>(isLow<kInclusive>(y, py));
+    high = (high << 1) | static_cast<uint64_t>(y >= py);
   }
   return {low, high};
 }
@@ -22,10 +26,10 @@ SideMasks shapeMasksScalar(const Vertex* v, int len, const Placement& p, double 
 // high unless surely below.
 SideMasks shapeBandScalar(const Vertex* v, int len, const Placement& p, const Band& band) {
   uint64_t low = 0, high = 0;
-  for (int k = 0; k < len; ++k) {
+  for (int k = len - 1; k >= 0; --k) {
     const double ry = rotatedY(p, v[k]);
-    low |= static_cast<uint64_t>(ry < band.above) << k;
-    high |= static_cast<uint64_t>(ry > band.below) << k;
+    low = (low << 1) | static_cast<uint64_t>(ry < band.above);
+    high = (high << 1) | static_cast<uint64_t>(ry > band.below);
   }
   return {low, high};
 }
@@ -33,9 +37,9 @@ SideMasks shapeBandScalar(const Vertex* v, int len, const Placement& p, const Ba
 // Masks for world heights ys[0..len-1], len <= 64.
 SideMasks worldMasksScalar(const double* ys, int len, double py) {
   uint64_t low = 0, high = 0;
-  for (int k = 0; k < len; ++k) {
-    low |= static_cast<uint64_t>(ys[k] < py) << k;
-    high |= static_cast<uint64_t>(ys[k] >= py) << k;
+  for (int k = len - 1; k >= 0; --k) {
+    low = (low << 1) | static_cast<uint64_t>(ys[k] < py);
+    high = (high << 1) | static_cast<uint64_t>(ys[k] >= py);
   }
   return {low, high};
 }
@@ -44,10 +48,10 @@ SideMasks worldMasksScalar(const double* ys, int len, double py) {
 
 uint64_t pointsNearScalar(const double* pxs, const double* pys, int len, const RingBounds& r) {
   uint64_t near = 0;
-  for (int k = 0; k < len; ++k) {
+  for (int k = len - 1; k >= 0; --k) {
     const double px = pxs[k], py = pys[k];
     const bool in = !(py > r.highestY) & !(py <= r.lowestY) & !(px < r.leftX) & !(px > r.rightX);
-    near |= static_cast<uint64_t>(in) << k;
+    near = (near << 1) | static_cast<uint64_t>(in);
   }
   return near;
 }

@@ -59,7 +59,9 @@ struct SmallRingKernels {
   int inPolyMax;
 };
 
-// The AVX-512 point kernels' limits, found by measurement.
+// The point kernels' limits, found by measurement (the scalar kernel takes
+// at most 64, one mask's worth).
+inline constexpr int kSmallPointMaxScalar = 64;
 inline constexpr int kSmallPointMaxAvx512 = 64;
 inline constexpr int kSmallInPolyMaxAvx512 = 32;
 

@@ -1,6 +1,8 @@
 // The plain scalar small-shape kernels (any processor): the exact per-edge
 // rules over the ring layout, edge by edge.
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "collision/edge_rules.h"
 #include "collision/small_ring.h"
@@ -22,30 +24,56 @@ bool placeScalar(const Vertex* v, int n, const Placement& p, double* xs, double*
 }
 
 // Edge k runs from vertex k - 1 (layout entry k) to vertex k (entry k + 1):
-// for POINTINPOLYGON j = entry k, i = entry k + 1; for INPOLY the first end
-// is entry k. Both only need the parity, so the order of edges is free.
+// for POINTINPOLYGON j = entry k, i = entry k + 1.
 int crossingsLeftScalar(const double* xs, const double* ys, int n, double px, double py) {
   int count = 0;
   for (int k = 0; k < n; ++k) count += crossesLeft(xs[k + 1], ys[k + 1], xs[k], ys[k], px, py);
   return count;
 }
 
-int crossingsRightScalar(const double* xs, const double* ys, int n, double px, double py) {
-  int count = 0;
-  for (int k = 0; k < n; ++k) count += crossesRight(xs[k], ys[k], xs[k + 1], ys[k + 1], px, py);
-  return count;
-}
-
+// One point against a shape of up to 64 vertices, without a branch per
+// edge: a first loop computes only the world heights and packs which
+// vertices lie below the point's height (for INPOLY, at or below it) and
+// which at or above it into two masks; an edge can only count when one end
+// is on each side, and the masks give those edges at once. Only they (a
+// handful per point) are placed in full and go through the exact rule, which
+// decides by the sign of a cross product and divides only for edges passing
+// within a few roundings of the point. The rule gives 0 for every edge left
+// out (both ends on one side, or a NaN height), so the count is the rule's.
 template <bool kInPoly>
 int countPointScalar(const Vertex* v, int n, const Placement& p, double px, double py) {
-  double xs[kSmallRingLength], ys[kSmallRingLength];
-  if (!placeScalar(v, n, p, xs, ys)) return -1;
-  return kInPoly ? crossingsRightScalar(xs, ys, n, px, py) : crossingsLeftScalar(xs, ys, n, px, py);
+  // Last vertex first, each shifting the ones after it up by one: shifts by
+  // a constant, where the vertex's own bit position would take a variable
+  // shift (several operations on common processors).
+  uint64_t low = 0, high = 0;
+  for (int k = n - 1; k >= 0; --k) {
+    const double y = worldY(p, v[k]);
+    low = (low << 1) | static_cast<uint64_t>(kInPoly ? y <= py : y < py);
+    high = (high << 1) | static_cast<uint64_t>(y >= py);
+  }
+  // Bit i of the shifted masks is the side of vertex i - 1, bit 0 that of the
+  // last vertex (the closing edge).
+  const int last = n - 1;
+  const uint64_t prevLow = (low << 1) | ((low >> last) & 1);
+  const uint64_t prevHigh = (high << 1) | ((high >> last) & 1);
+  uint64_t candidates = (low & prevHigh) | (prevLow & high);
+  int count = 0;
+  while (candidates != 0) {
+    const int i = std::countr_zero(candidates);
+    candidates &= candidates - 1;
+    const int j = i == 0 ? last : i - 1;
+    const double xi = worldX(p, v[i]), yi = worldY(p, v[i]);
+    const double xj = worldX(p, v[j]), yj = worldY(p, v[j]);
+    // INPOLY's edge runs from vertex j to i; POINTINPOLYGON's from j (its
+    // start) to i (its end), named i first.
+    count += kInPoly ? spanningEdgeRight(xj, yj, xi, yi, px, py) : crossingEdgeLeft(xi, yi, xj, yj, px, py);
+  }
+  return count;
 }
 
 }  // namespace
 
 const SmallRingKernels kSmallRingScalar = {placeScalar, crossingsLeftScalar, countPointScalar<false>,
-                                           countPointScalar<true>, kSmallRingMax, kSmallRingMax};
+                                           countPointScalar<true>, kSmallPointMaxScalar, kSmallPointMaxScalar};
 
 }  // namespace kestrum::detail
