@@ -71,4 +71,34 @@ inline int crossingsLeftWorld(const Kernels& k, const double* xs, const double* 
       [&](int j, int i) { return crossesLeft(xs[i], ys[i], xs[j], ys[j], px, py); });
 }
 
+// The count over a shape of up to 64 vertices whose exact side masks are
+// known (bit k for vertex k; for INPOLY "low" includes the point's height):
+// only the edges with one end on each side are placed in full, and they go
+// through the rules for edges known to cross or span the height, which
+// branch on nothing but the rare unsure edge. The rules give 0 for every
+// edge left out (both ends on one side, or a NaN height), so the count is
+// theirs.
+template <bool kInPoly>
+inline int countMaskedEdges(uint64_t low, uint64_t high, const Vertex* v, int n, const Placement& p, double px,
+                            double py) {
+  // Bit i of the shifted masks is the side of vertex i - 1, bit 0 that of the
+  // last vertex (the closing edge).
+  const int last = n - 1;
+  const uint64_t prevLow = (low << 1) | ((low >> last) & 1);
+  const uint64_t prevHigh = (high << 1) | ((high >> last) & 1);
+  uint64_t candidates = (low & prevHigh) | (prevLow & high);
+  int count = 0;
+  while (candidates != 0) {
+    const int i = std::countr_zero(candidates);
+    candidates &= candidates - 1;
+    const int j = i == 0 ? last : i - 1;
+    const double xi = worldX(p, v[i]), yi = worldY(p, v[i]);
+    const double xj = worldX(p, v[j]), yj = worldY(p, v[j]);
+    // INPOLY's edge runs from vertex j to i; POINTINPOLYGON's from j (its
+    // start) to i (its end), named i first.
+    count += kInPoly ? spanningEdgeRight(xj, yj, xi, yi, px, py) : crossingEdgeLeft(xi, yi, xj, yj, px, py);
+  }
+  return count;
+}
+
 }  // namespace kestrum::detail

@@ -133,7 +133,7 @@ __attribute__((target("avx"))) uint64_t pointsNearAvx(const double* pxs, const d
 }
 
 const Kernels kAvxKernels = {shapeMasksAvx<false>, shapeMasksAvx<true>, shapeBandAvx, worldMasksAvx,
-                             pointsNearAvx, &kSmallRingAvx, 24, 1};
+                             pointsNearAvx, &kSmallRingAvx, 24, 64, 1};
 
 }  // namespace kestrum::detail
 

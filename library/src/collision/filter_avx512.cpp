@@ -53,7 +53,7 @@ __attribute__((target("avx512f,avx512dq"))) SideMasks shapeBandAvx512(const Vert
 }  // namespace
 
 const Kernels kAvx512Kernels = {shapeMasksAvx512<false>, shapeMasksAvx512<true>, shapeBandAvx512, worldMasksAvx,
-                                pointsNearAvx, &kSmallRingAvx512, 512, 2};
+                                pointsNearAvx, &kSmallRingAvx512, 512, 64, 2};
 
 }  // namespace kestrum::detail
 

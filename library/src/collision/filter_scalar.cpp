@@ -57,6 +57,6 @@ uint64_t pointsNearScalar(const double* pxs, const double* pys, int len, const R
 }
 
 const Kernels kScalarKernels = {shapeMasksScalar<false>, shapeMasksScalar<true>, shapeBandScalar,
-                                worldMasksScalar, pointsNearScalar, &kSmallRingScalar, 24, 0};
+                                worldMasksScalar, pointsNearScalar, &kSmallRingScalar, 24, 0, 0};
 
 }  // namespace kestrum::detail

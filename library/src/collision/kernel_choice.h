@@ -19,6 +19,10 @@ struct Kernels {
   uint64_t (*pointsNear)(const double*, const double*, int, const RingBounds&);
   const SmallRingKernels* small;
   int bandMinVertices;  // below this many vertices finding the band costs more than it saves
+  // Shapes beyond the small-shape kernels' sizes and up to this many
+  // vertices (at most 64) take one chunk of the exact masks and only their
+  // candidate edges (countMaskedEdges), without the general path's walk.
+  int maskedMax;
   int level;  // 0 scalar, 1 AVX, 2 AVX with the AVX-512 small-shape kernels
 };
 

@@ -77,6 +77,12 @@ int32_t POINTINPOLYGON(const Polygon& shape, const Vertex& point) {
     const int crossings = k.small->pointInPolygon(shape.vertices, shape.vertexCount, p, point.x, point.y);
     if (crossings >= 0) return (crossings & 1) ? -1 : 0;
   }
+  if (shape.vertexCount <= k.maskedMax) {
+    const detail::SideMasks m = k.shapeStrict(shape.vertices, shape.vertexCount, p, point.y);
+    const int crossings =
+        detail::countMaskedEdges<false>(m.low, m.high, shape.vertices, shape.vertexCount, p, point.x, point.y);
+    return (crossings & 1) ? -1 : 0;
+  }
   return pointInPolygonGeneral(k, shape, p, point.x, point.y);
 }
 
@@ -87,6 +93,10 @@ int32_t INPOLY(const Polygon& shape, const Vertex& point) {
   if (smallShape(k.small->inPolyMax, shape, point.y)) {
     const int crossings = k.small->inPoly(shape.vertices, shape.vertexCount, p, point.x, point.y);
     if (crossings >= 0) return crossings & 1;
+  }
+  if (shape.vertexCount <= k.maskedMax) {
+    const detail::SideMasks m = k.shapeInclusive(shape.vertices, shape.vertexCount, p, point.y);
+    return detail::countMaskedEdges<true>(m.low, m.high, shape.vertices, shape.vertexCount, p, point.x, point.y) & 1;
   }
   return inPolyGeneral(k, shape, p, point.x, point.y);
 }

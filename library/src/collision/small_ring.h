@@ -62,6 +62,7 @@ struct SmallRingKernels {
 // The point kernels' limits, found by measurement (the scalar kernel takes
 // at most 64, one mask's worth).
 inline constexpr int kSmallPointMaxScalar = 64;
+inline constexpr int kSmallPointMaxAvx = 4;
 inline constexpr int kSmallPointMaxAvx512 = 64;
 inline constexpr int kSmallInPolyMaxAvx512 = 32;
 

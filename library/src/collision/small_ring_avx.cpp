@@ -256,7 +256,7 @@ __attribute__((target("avx"))) int countPointAvx(const Vertex* v, int n, const P
 }  // namespace
 
 const SmallRingKernels kSmallRingAvx = {placeAvx, crossingsLeftAvx, countPointAvx<false>, countPointAvx<true>,
-                                        kSmallRingMax, kSmallRingMax};
+                                        kSmallPointMaxAvx, kSmallPointMaxAvx};
 
 }  // namespace kestrum::detail
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "collision/candidate_edges.h"
 #include "collision/edge_rules.h"
 #include "collision/small_ring.h"
 
@@ -51,24 +52,7 @@ int countPointScalar(const Vertex* v, int n, const Placement& p, double px, doub
     low = (low << 1) | static_cast<uint64_t>(kInPoly ? y <= py : y < py);
     high = (high << 1) | static_cast<uint64_t>(y >= py);
   }
-  // Bit i of the shifted masks is the side of vertex i - 1, bit 0 that of the
-  // last vertex (the closing edge).
-  const int last = n - 1;
-  const uint64_t prevLow = (low << 1) | ((low >> last) & 1);
-  const uint64_t prevHigh = (high << 1) | ((high >> last) & 1);
-  uint64_t candidates = (low & prevHigh) | (prevLow & high);
-  int count = 0;
-  while (candidates != 0) {
-    const int i = std::countr_zero(candidates);
-    candidates &= candidates - 1;
-    const int j = i == 0 ? last : i - 1;
-    const double xi = worldX(p, v[i]), yi = worldY(p, v[i]);
-    const double xj = worldX(p, v[j]), yj = worldY(p, v[j]);
-    // INPOLY's edge runs from vertex j to i; POINTINPOLYGON's from j (its
-    // start) to i (its end), named i first.
-    count += kInPoly ? spanningEdgeRight(xj, yj, xi, yi, px, py) : crossingEdgeLeft(xi, yi, xj, yj, px, py);
-  }
-  return count;
+  return countMaskedEdges<kInPoly>(low, high, v, n, p, px, py);
 }
 
 }  // namespace
