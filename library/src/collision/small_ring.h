@@ -23,6 +23,7 @@
 // first.
 #pragma once
 
+#include <climits>
 #include <cmath>
 #include <cstdint>
 
@@ -59,9 +60,11 @@ struct SmallRingKernels {
   int inPolyMax;
 };
 
-// The point kernels' limits, found by measurement (the scalar kernel takes
-// at most 64, one mask's worth).
-inline constexpr int kSmallPointMaxScalar = 64;
+// The point kernels' limits, found by measurement. The scalar kernels take
+// shapes of any size; INPOLY's, which needs two masks, is faster than the
+// general path's band of rotated heights up to 64 vertices.
+inline constexpr int kSmallPointMaxScalar = INT_MAX;
+inline constexpr int kSmallInPolyMaxScalar = 64;
 inline constexpr int kSmallPointMaxAvx = 4;
 inline constexpr int kSmallPointMaxAvx512 = 64;
 inline constexpr int kSmallInPolyMaxAvx512 = 32;

@@ -1,10 +1,10 @@
 // The plain scalar small-shape kernels (any processor): the exact per-edge
 // rules over the ring layout, edge by edge.
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 
-#include "collision/candidate_edges.h"
 #include "collision/edge_rules.h"
 #include "collision/small_ring.h"
 
@@ -32,32 +32,71 @@ int crossingsLeftScalar(const double* xs, const double* ys, int n, double px, do
   return count;
 }
 
-// One point against a shape of up to 64 vertices, without a branch per
-// edge: a first loop computes only the world heights and packs which
-// vertices lie below the point's height (for INPOLY, at or below it) and
-// which at or above it into two masks; an edge can only count when one end
-// is on each side, and the masks give those edges at once. Only they (a
-// handful per point) are placed in full and go through the exact rule, which
-// decides by the sign of a cross product and divides only for edges passing
-// within a few roundings of the point. The rule gives 0 for every edge left
-// out (both ends on one side, or a NaN height), so the count is the rule's.
+// One point against a shape of any size, without a branch per edge: a
+// loop over 64 vertices at a time computes only their world heights and
+// packs which lie below the point's height (for INPOLY, at or below it, and
+// a second mask of those at or above it) into bit masks; an edge can only
+// count when its ends lie on opposite sides, and the masks give those edges
+// at once. Only they (a handful per point) are placed in full and go through
+// the exact rule, which decides by the sign of a cross product and divides
+// only for edges passing within a few roundings of the point. The rules give
+// 0 for every edge left out, so the count is theirs.
+//
+// The masks are built last vertex first, each shifting the ones after it up
+// by one: shifts by a constant, where a vertex's own bit position would take
+// a variable shift (several operations on common processors).
+//
+// POINTINPOLYGON needs one mask: an edge counts only if one end is below the
+// height and the other at or above it, so only edges whose ends differ in
+// "below" can; of those, the ones with a NaN end (not below, yet not at or
+// above) are left out before the rule for crossing edges.
 template <bool kInPoly>
 int countPointScalar(const Vertex* v, int n, const Placement& p, double px, double py) {
-  // Last vertex first, each shifting the ones after it up by one: shifts by
-  // a constant, where the vertex's own bit position would take a variable
-  // shift (several operations on common processors).
-  uint64_t low = 0, high = 0;
-  for (int k = n - 1; k >= 0; --k) {
-    const double y = worldY(p, v[k]);
-    low = (low << 1) | static_cast<uint64_t>(kInPoly ? y <= py : y < py);
-    high = (high << 1) | static_cast<uint64_t>(y >= py);
+  const double lastY = worldY(p, v[n - 1]);
+  uint64_t carryLow = kInPoly ? lastY <= py : lastY < py;
+  uint64_t carryHigh = lastY >= py;
+  int count = 0;
+  for (int base = 0; base < n; base += 64) {
+    const int len = std::min(64, n - base);
+    const Vertex* chunk = v + base;
+    uint64_t low = 0, high = 0;
+    for (int k = len - 1; k >= 0; --k) {
+      const double y = worldY(p, chunk[k]);
+      low = (low << 1) | static_cast<uint64_t>(kInPoly ? y <= py : y < py);
+      if constexpr (kInPoly) high = (high << 1) | static_cast<uint64_t>(y >= py);
+    }
+    // Bit k of the shifted masks is the side of the vertex before vertex
+    // base + k.
+    const uint64_t prevLow = (low << 1) | carryLow;
+    uint64_t candidates;
+    if constexpr (kInPoly) {
+      candidates = (low & ((high << 1) | carryHigh)) | (prevLow & high);
+      carryHigh = (high >> (len - 1)) & 1;
+    } else {
+      candidates = (low ^ prevLow) & (len == 64 ? ~uint64_t{0} : (uint64_t{1} << len) - 1);
+    }
+    carryLow = (low >> (len - 1)) & 1;
+    while (candidates != 0) {
+      const int i = base + std::countr_zero(candidates);
+      candidates &= candidates - 1;
+      const int j = i == 0 ? n - 1 : i - 1;
+      const double xi = worldX(p, v[i]), yi = worldY(p, v[i]);
+      const double xj = worldX(p, v[j]), yj = worldY(p, v[j]);
+      if constexpr (kInPoly) {
+        // INPOLY's edge runs from vertex j to i.
+        count += spanningEdgeRight(xj, yj, xi, yi, px, py);
+      } else if ((yi == yi) & (yj == yj)) {
+        // POINTINPOLYGON's edge runs from j (its start) to i (its end).
+        count += crossingEdgeLeft(xi, yi, xj, yj, px, py);
+      }
+    }
   }
-  return countMaskedEdges<kInPoly>(low, high, v, n, p, px, py);
+  return count;
 }
 
 }  // namespace
 
 const SmallRingKernels kSmallRingScalar = {placeScalar, crossingsLeftScalar, countPointScalar<false>,
-                                           countPointScalar<true>, kSmallPointMaxScalar, kSmallPointMaxScalar};
+                                           countPointScalar<true>, kSmallPointMaxScalar, kSmallInPolyMaxScalar};
 
 }  // namespace kestrum::detail
