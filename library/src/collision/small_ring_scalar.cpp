@@ -12,6 +12,10 @@ namespace kestrum::detail {
 
 namespace {
 
+// Shapes of up to this many vertices have every edge decided in arithmetic
+// (found by measurement).
+constexpr int kEveryEdgeMaxScalar = 4;
+
 bool placeScalar(const Vertex* v, int n, const Placement& p, double* xs, double* ys) {
   bool allTame = true;
   for (int k = 0; k < n; ++k) {
@@ -29,6 +33,45 @@ bool placeScalar(const Vertex* v, int n, const Placement& p, double* xs, double*
 int crossingsLeftScalar(const double* xs, const double* ys, int n, double px, double py) {
   int count = 0;
   for (int k = 0; k < n; ++k) count += crossesLeft(xs[k + 1], ys[k + 1], xs[k], ys[k], px, py);
+  return count;
+}
+
+// One point against a shape of a few vertices: every edge decided in
+// arithmetic, with no branch on the data but the rare unsure edge, which
+// sends the whole shape through the rules edge by edge. For so few edges
+// this costs less than the masks' loop and its mispredicted exit.
+template <bool kInPoly>
+int countEveryEdgeScalar(const Vertex* v, int n, const Placement& p, double px, double py) {
+  double xa = worldX(p, v[n - 1]), ya = worldY(p, v[n - 1]);
+  int count = 0, unsure = 0;
+  for (int k = 0; k < n; ++k) {
+    const double xb = worldX(p, v[k]), yb = worldY(p, v[k]);
+    if constexpr (kInPoly) {
+      // INPOLY's edge from a to b.
+      const int spans = (static_cast<int>(ya <= py) & static_cast<int>(yb >= py)) |
+                        (static_cast<int>(yb <= py) & static_cast<int>(ya >= py));
+      const double dx = xb - xa, dy = yb - ya;
+      const int side = normalSlope(dx, dy) ? sideOfPoint(xa, ya, dx, dy, px, py) : 0;
+      count += spans & static_cast<int>(side > 0);
+      unsure |= spans & static_cast<int>(side == 0);
+    } else {
+      // POINTINPOLYGON's edge from j = a to i = b.
+      const int crosses = (static_cast<int>(yb < py) & static_cast<int>(ya >= py)) |
+                          (static_cast<int>(ya < py) & static_cast<int>(yb >= py));
+      const int side = sideOfPoint(xb, yb, xa - xb, ya - yb, px, py);
+      count += crosses & static_cast<int>(side < 0);
+      unsure |= crosses & static_cast<int>(side == 0);
+    }
+    xa = xb;
+    ya = yb;
+  }
+  if (unsure != 0) [[unlikely]] {
+    count = 0;
+    for (int k = 0, j = n - 1; k < n; j = k++) {
+      const double xj = worldX(p, v[j]), yj = worldY(p, v[j]), xk = worldX(p, v[k]), yk = worldY(p, v[k]);
+      count += kInPoly ? crossesRight(xj, yj, xk, yk, px, py) : crossesLeft(xk, yk, xj, yj, px, py);
+    }
+  }
   return count;
 }
 
@@ -52,6 +95,7 @@ int crossingsLeftScalar(const double* xs, const double* ys, int n, double px, do
 // above) are left out before the rule for crossing edges.
 template <bool kInPoly>
 int countPointScalar(const Vertex* v, int n, const Placement& p, double px, double py) {
+  if (n <= kEveryEdgeMaxScalar) return countEveryEdgeScalar<kInPoly>(v, n, p, px, py);
   const double lastY = worldY(p, v[n - 1]);
   uint64_t carryLow = kInPoly ? lastY <= py : lastY < py;
   uint64_t carryHigh = lastY >= py;
