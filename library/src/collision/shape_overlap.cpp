@@ -84,11 +84,17 @@ bool enclosed(const PlacedShape& s, double px, double py) {
     while (end < s.count && s.vertices[end].penUp == 0) ++end;
     const int32_t last = end - 1;
     if (last > start && s.xs[last] == s.xs[start] && s.ys[last] == s.ys[start]) {
+      // Without a branch per edge (whether an edge spans the height is as
+      // good as random along an outline): every edge gets the filter, and
+      // only an edge that spans the height with an unsure filter the exact
+      // predicate.
       for (int32_t k = start + 1; k <= last; ++k) {
         const double ax = s.xs[k - 1], ay = s.ys[k - 1], bx = s.xs[k], by = s.ys[k];
-        if ((ay > py) == (by > py)) continue;
-        const int o = orient2d(ax, ay, bx, by, px, py);
-        crossings += (by > ay) ? (o > 0) : (o < 0);
+        const bool spans = (ay > py) != (by > py);
+        int o = sureOrient(ax, ay, bx, by, px, py);
+        if (o == 0 && spans) o = orient2d(ax, ay, bx, by, px, py);
+        const int upwards = by > ay ? 1 : -1;
+        crossings += static_cast<int>(spans) & static_cast<int>(o * upwards > 0);
       }
     }
     start = end;
