@@ -77,16 +77,37 @@ inline bool sameBitsAnyNaN(double a, double b) {
   return sameBits(a, b);
 }
 
+// A shape's file for a failure message, as SAVE_POLYGON would write it. The
+// file keeps 16 significant digits, which can move a random coordinate's
+// last bit, and the exactness faults these tests look for can hang on that
+// bit; so when reading the file back would not give every coordinate bit for
+// bit, the exact values of those vertices follow it.
+inline std::string fileText(kestrum::Polygon& shape) {
+  std::string text = kestrum::WRITEPOLYGON(shape);
+  kestrum::Polygon back;
+  const bool read = kestrum::READPOLYGON(text, back) && back.vertexCount == shape.vertexCount;
+  std::string exact;
+  for (int32_t i = 0; i < shape.vertexCount; ++i) {
+    const kestrum::Vertex& v = shape.vertices[i];
+    if (read && sameBits(back.vertices[i].x, v.x) && sameBits(back.vertices[i].y, v.y)) continue;
+    char line[96];
+    std::snprintf(line, sizeof line, "vertex %d: x %.17g, y %.17g\n", static_cast<int>(i), v.x, v.y);
+    exact += line;
+  }
+  if (!exact.empty()) text += "the file rounds these coordinates; exactly:\n" + exact;
+  return text;
+}
+
 // The shape for a failure message: a line with its placement (a shape file
-// holds none), then the shape file SAVE_POLYGON would write for it. The
-// shape itself is left as it is.
+// holds none), then its file as fileText gives it. The shape itself is left
+// as it is.
 inline std::string shapeText(const kestrum::Polygon& shape) {
   char placement[160];
   std::snprintf(placement, sizeof placement, "shape at x %.17g, y %.17g, angle %.17g, scale %.17g; its file:\n",
                 shape.x, shape.y, shape.angle, shape.scale);
   kestrum::Polygon copy;
   kestrum::ADDVERTICES(copy, shape.vertices, shape.vertexCount, 1);
-  return placement + kestrum::WRITEPOLYGON(copy);
+  return placement + fileText(copy);
 }
 
 // An outline for a failure message: the shape file of its strokes, each
@@ -94,7 +115,7 @@ inline std::string shapeText(const kestrum::Polygon& shape) {
 inline std::string outlineText(const kestrum::Outline& outline) {
   kestrum::Polygon shape;
   kestrum::OUTLINETOPOLYGON(shape, outline, 0xFFFFFFFF);
-  return kestrum::WRITEPOLYGON(shape);
+  return fileText(shape);
 }
 
 // For a wrong list of pairs of shapes: the first three pairs only one of
