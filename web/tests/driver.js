@@ -135,7 +135,32 @@ async function shows(page, conditions, what) {
   } catch (error) {
     if (process.env.VEXLO_FAILURE_SHOT) await page.screenshot({ path: process.env.VEXLO_FAILURE_SHOT }).catch(() => {});
     const failed = await page.evaluate((code) => eval(code), check).catch(() => ['(the page is gone)']);
-    throw new Error(`${what || 'the screen'} not shown within ${BOUND_MS} ms:\n  ${failed.join('\n  ')}`);
+    throw new Error(`${what || 'the screen'} not shown within ${BOUND_MS} ms:\n  ${failed.join('\n  ')}\n` +
+                    `  page: ${await pageState(page)}`);
+  }
+}
+
+// What the page was doing when a wait failed, so that a failure seen once
+// says where it stuck: whether frames still come, whether the tab is shown,
+// whether a prompt's line is held for the folder, whether a folder refresh
+// is under way.
+async function pageState(page) {
+  const sample = () => page.evaluate(() => JSON.stringify({
+    frames: window.vexloFrames || 0,
+    visibility: document.visibilityState,
+    focus: document.hasFocus(),
+    title: document.title,
+    line: typeof VexloCanvas === 'undefined' ? 'no device' :
+      VexloCanvas.line === null ? 'none' : { keys: VexloCanvas.line, end: VexloCanvas.lineEnd },
+    refreshing: typeof storage === 'undefined' ? 'no storage' : !!storage.refreshing,
+    storing: typeof storage === 'undefined' ? [] : Array.from(storage.busy),
+  }));
+  try {
+    const first = await sample();
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    return `${first}, a second later ${await sample()}`;
+  } catch (error) {
+    return `(not readable: ${error.message})`;
   }
 }
 
