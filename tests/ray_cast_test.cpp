@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "kestrum/kestrum.h"
+#include "support/kernel_levels.h"
 #include "support/random_shapes.h"
 #include "support/shape_helpers.h"
 
@@ -182,7 +183,12 @@ std::string rayCase(int trial, const P& f, const P& t, const Polygon* shapes, si
   return text;
 }
 
-TEST(RayCast, RandomIntegerShapesMatchTheExactFirstHit) {
+// The random and turned cases run at every kernel level: shapes of up to 64
+// vertices are placed and sided in vector lanes where the processor has
+// them.
+class RayCastAt : public vexlo_test::AtKernelLevel {};
+
+TEST_P(RayCastAt, RandomIntegerShapesMatchTheExactFirstHit) {
   std::mt19937_64 rng(2024);
   std::uniform_int_distribution<int> coordinate(-12, 12), coin(0, 3);
   int hits = 0;
@@ -250,7 +256,7 @@ TEST(RayCast, ListGivesTheFirstHitOverAllShapes) {
   EXPECT_EQ(kestrum::RAYCASTLIST(nullptr, 3, Vertex(0, 0, 0, 0), Vertex(1, 1, 0, 0), hit), 0);
 }
 
-TEST(RayCast, TurnedShapesHitOnTheWorldCopysSegments) {
+TEST_P(RayCastAt, TurnedShapesHitOnTheWorldCopysSegments) {
   // Off the integers the reference cannot be exact; the hit must still lie
   // on the named segment of the world copy.
   std::mt19937_64 rng(5);
@@ -271,5 +277,58 @@ TEST(RayCast, TurnedShapesHitOnTheWorldCopysSegments) {
                               << vexlo_test::shapeText(shape);
   }
 }
+
+// Rays through and next to the world copy's vertices, where only exact
+// sides decide: a shape of at most 64 vertices is filtered differently from
+// a longer one, so the same shape with far single points added (more than
+// 64 vertices, and nothing the rays can reach) must give the same hit, bit
+// for bit. Rays that start on a drawn vertex must hit at fraction 0.
+TEST_P(RayCastAt, ShortAndLongShapesDecideAlike) {
+  std::mt19937_64 rng(31);
+  std::uniform_real_distribution<double> u(-1, 1);
+  int hits = 0;
+  for (int trial = 0; trial < 400; ++trial) {
+    Polygon small, large;
+    const int n = 3 + trial % 20;
+    for (int k = 0; k < n; ++k) {
+      const double x = 10 * u(rng), y = 10 * u(rng);
+      const int32_t up = k > 0 && trial % 3 == 0 && k % 5 == 0;
+      kestrum::ADDVERTEX(small, x, y, 0xFFFFFFFF, up, 1);
+      kestrum::ADDVERTEX(large, x, y, 0xFFFFFFFF, up, 1);
+    }
+    for (int k = 0; k < 70; ++k) kestrum::ADDVERTEX(large, 1e6 + k, 1e6, 0xFFFFFFFF, 1, 1);
+    small.angle = large.angle = 3 * u(rng);
+    small.scale = large.scale = 1 + 0.5 * u(rng);
+    small.x = large.x = u(rng), small.y = large.y = u(rng);
+    std::unique_ptr<Vertex[]> w(kestrum::APPLYTRANSFORMATION(small));
+    const Vertex& a = w[static_cast<size_t>(trial) % static_cast<size_t>(n)];
+    const Vertex& b = w[static_cast<size_t>(trial * 7 + 1) % static_cast<size_t>(n)];
+    // From a vertex, to another (or just past it, or just short of it).
+    Vertex f(a.x, a.y, 0, 0), t(b.x, b.y, 0, 0);
+    if (trial % 4 == 1) t.x = std::nextafter(t.x, INFINITY);
+    if (trial % 4 == 2) t.y = std::nextafter(t.y, -INFINITY);
+    if (trial % 4 == 3) f = Vertex(20 * u(rng), 20 * u(rng), 0, 0);  // from anywhere, through b
+    const bool fromDrawnVertex = trial % 4 != 3;
+    RayHit h1, h2;
+    const int32_t r1 = kestrum::RAYCAST(small, f, t, h1), r2 = kestrum::RAYCAST(large, f, t, h2);
+    const std::string what = "trial " + std::to_string(trial) + "\n" + vexlo_test::shapeText(small);
+    ASSERT_EQ(r1, r2) << what;
+    // Every vertex is drawn (each stroke has two or more vertices, or is a
+    // single point), so a ray from one starts on the drawing.
+    if (fromDrawnVertex) {
+      ASSERT_EQ(r1, 1) << what;
+      EXPECT_EQ(h1.fraction, 0.0) << what;
+    }
+    if (r1 == 0) continue;
+    ++hits;
+    EXPECT_EQ(h1.segment, h2.segment) << what;
+    EXPECT_EQ(h1.fraction, h2.fraction) << what;
+    EXPECT_EQ(h1.normalX, h2.normalX) << what;
+    EXPECT_EQ(h1.normalY, h2.normalY) << what;
+  }
+  EXPECT_GT(hits, 300);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, RayCastAt, vexlo_test::kKernelLevels, vexlo_test::kernelName);
 
 }  // namespace

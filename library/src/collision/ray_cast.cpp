@@ -16,7 +16,9 @@
 #include <cmath>
 #include <cstdint>
 
+#include "collision/kernel_choice.h"
 #include "collision/vertex_in_shape.h"
+#include "collision/x86_kernels.h"
 #include "geometry/exact_predicates.h"
 #include "kestrum/kestrum.h"
 #include "collision/shape_overlap.h"
@@ -44,7 +46,14 @@ Ray rayOf(const Vertex& from, const Vertex& to) {
   return r;
 }
 
-double clampFraction(double t) { return t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t); }
+// Into [0, 1]; NaN (from an underflow to zero below) as 0.
+double clampFraction(double t) { return t > 0.0 ? (t < 1.0 ? t : 1.0) : 0.0; }
+
+// dot(p - from, d) / dot(d, d): where the point p of the ray's line lies
+// along it.
+double projection(const Ray& r, double px, double py) {
+  return clampFraction(((px - r.fx) * r.dx + (py - r.fy) * r.dy) / (r.dx * r.dx + r.dy * r.dy));
+}
 
 // The fraction along the ray of the first point of segment [a, b], which
 // is known to meet it; oa and ob are the sides of a and b of the ray's line
@@ -54,7 +63,17 @@ double fractionAt(const Ray& r, double ax, double ay, double bx, double by, int 
     // One crossing point: neither the ray nor the segment is a point here,
     // and they are not parallel.
     const double ex = bx - ax, ey = by - ay;
-    return clampFraction(((ax - r.fx) * ey - (ay - r.fy) * ex) / (r.dx * ey - r.dy * ex));
+    const double across = r.dx * ey - r.dy * ex;
+    if (across != 0.0) [[likely]] return clampFraction(((ax - r.fx) * ey - (ay - r.fy) * ex) / across);
+    // Nearly parallel, so that the rounded cross product of the directions
+    // vanished: the crossing point is an end on the ray's line, or else is
+    // found along the segment from its ends' distances to that line.
+    if (oa == 0) return projection(r, ax, ay);
+    if (ob == 0) return projection(r, bx, by);
+    const double da = std::fabs(r.dx * (ay - r.fy) - r.dy * (ax - r.fx));
+    const double db = std::fabs(r.dx * (by - r.fy) - r.dy * (bx - r.fx));
+    const double u = da + db > 0.0 ? da / (da + db) : 0.5;
+    return projection(r, ax + u * ex, ay + u * ey);
   }
   if (r.dx == 0.0 && r.dy == 0.0) return 0.0;
   // On the ray's line: the ray starts on the segment, or the nearer end is
@@ -62,16 +81,14 @@ double fractionAt(const Ray& r, double ax, double ay, double bx, double by, int 
   if (lesser(ax, bx) <= r.fx && r.fx <= greater(ax, bx) && lesser(ay, by) <= r.fy && r.fy <= greater(ay, by)) {
     return 0.0;
   }
-  const double length = r.dx * r.dx + r.dy * r.dy;
-  const double ta = ((ax - r.fx) * r.dx + (ay - r.fy) * r.dy) / length;
-  const double tb = ((bx - r.fx) * r.dx + (by - r.fy) * r.dy) / length;
-  return clampFraction(lesser(ta, tb));
+  return lesser(projection(r, ax, ay), projection(r, bx, by));
 }
 
 // The unit normal of segment [a, b] on the side of the ray's start; for a
 // start on the segment's line, the one facing against the ray. A segment
-// that is a point gives the ray's reverse direction.
-void normalOf(const Ray& r, double ax, double ay, double bx, double by, double& nx, double& ny) {
+// that is a point gives the ray's reverse direction. side is
+// orient2d(a, b, from), found when the segment was tested.
+void normalOf(const Ray& r, double ax, double ay, double bx, double by, int side, double& nx, double& ny) {
   const double ex = bx - ax, ey = by - ay;
   if (ex == 0.0 && ey == 0.0) {
     const double length = std::sqrt(r.dx * r.dx + r.dy * r.dy);
@@ -83,7 +100,6 @@ void normalOf(const Ray& r, double ax, double ay, double bx, double by, double& 
   nx = -ey / length, ny = ex / length;
   // orient2d(a, b, p) has the sign of cross(b - a, p - a), which is the
   // sign of the normal (-ey, ex) dotted with p - a.
-  const int side = orient2d(ax, ay, bx, by, r.fx, r.fy);
   // On the segment's line: against the ray, the normal's dot product with
   // the ray's direction (cross(b - a, to - from)) negative.
   const bool flip = side != 0 ? side < 0 : ex * r.dy - ey * r.dx > 0.0;
@@ -109,6 +125,7 @@ struct FirstHit {
   double firstT;
   int32_t firstK = -1;
   double hx0 = 0, hy0 = 0, hx1 = 0, hy1 = 0;
+  int startSide = 0;  // orient2d(hit segment's ends, the ray's start)
   double px = 0, py = 0;  // the previous vertex's world position and side
   int ps = 0;
 
@@ -128,28 +145,184 @@ struct FirstHit {
   // Segment k from a to b (a == b for a single point), whose ends' sides of
   // the ray's line (as and bs) are known not to be strictly the same.
   void consider(int32_t k, double ax, double ay, int as, double x, double y, int side) {
-    bool meets;
-    if (as != 0 || side != 0) {
+    const int fromSide = orientSoon(ax, ay, x, y, r.fx, r.fy);
+    double t;
+    if (as != 0 || side != 0) [[likely]] {
       // The segment's ends are not both on the ray's line: the ray's ends
-      // must not lie strictly on one side of the segment's.
-      meets = orientSoon(ax, ay, x, y, r.fx, r.fy) * orientSoon(ax, ay, x, y, r.tx, r.ty) <= 0;
+      // must not lie strictly on one side of the segment's. Whether they do
+      // is as good as random, so the fraction is computed either way and
+      // the outcome chosen without a branch.
+      const int toSide = orientSoon(ax, ay, x, y, r.tx, r.ty);
+      const bool meets = fromSide * toSide <= 0;
+      // The ray's line crosses the segment's at one point; an end of the
+      // ray on the segment's line is that point.
+      const double crossing = fromSide == 0 ? 0.0 : (toSide == 0 ? 1.0 : fractionAt(r, ax, ay, x, y, as, side));
+      t = meets ? crossing : INFINITY;
     } else {
       // All on one line (for a ray of no length, when the segment's line
       // passes through it): they meet when their boxes do.
-      meets = orient2d(ax, ay, x, y, r.fx, r.fy) == 0 && lesser(ax, x) <= r.maxX && greater(ax, x) >= r.minX &&
-              lesser(ay, y) <= r.maxY && greater(ay, y) >= r.minY;
+      const bool meets = fromSide == 0 && lesser(ax, x) <= r.maxX && greater(ax, x) >= r.minX &&
+                         lesser(ay, y) <= r.maxY && greater(ay, y) >= r.minY;
+      if (!meets) return;
+      t = fractionAt(r, ax, ay, x, y, as, side);
     }
-    if (meets) {
-      const double t = fractionAt(r, ax, ay, x, y, as, side);
-      if (t < firstT) firstT = t, firstK = k, hx0 = ax, hy0 = ay, hx1 = x, hy1 = y;
-    }
+    const bool better = t < firstT;
+    firstT = better ? t : firstT;
+    firstK = better ? k : firstK;
+    hx0 = better ? ax : hx0, hy0 = better ? ay : hy0, hx1 = better ? x : hx1, hy1 = better ? y : hy1;
+    startSide = better ? fromSide : startSide;
   }
 };
 
-// Shapes up to this many vertices are placed all at once, in vector lanes
-// where the processor has them, and their sides found in one loop without
-// branches; larger ones a vertex at a time, with no memory taken.
+// Shapes up to this many vertices are placed all at once and their sides
+// found in loops without branches; larger ones a vertex at a time, with no
+// memory taken.
 constexpr int32_t kAtOnce = 64;
+
+// The filter for a vertex's side of the ray's line: with d = to - from
+// rounded once (Ray::dx, dy), det = dx * (y - fy) - dy * (x - fx) is
+// orient2d(from, to, (x, y)) up to at most about 4 rounding units of
+// |dx * (y - fy)| + |dy * (x - fx)| (one rounding in d, one in each
+// difference with the start, one in each product, one in the difference);
+// the bound takes 8, plus a few of the smallest subnormals for products
+// that underflow. A NaN or an overflow leaves the vertex unsure.
+constexpr double kRaySideBound = 0x1p-50;
+constexpr double kRaySideFloor = 0x1p-1070;
+
+// The world positions of vertices [0, n) (n at most kAtOnce) and which of
+// them lie surely left of the ray's line (orient2d(from, to, .) > 0, bit k
+// of left) and surely right of it.
+struct PlacedSides {
+  double xs[kAtOnce + 4];  // room for a last group of four lanes
+  double ys[kAtOnce + 4];
+  uint64_t left = 0;
+  uint64_t right = 0;
+  bool finite = true;
+};
+
+// Vertices [first, n) a vertex at a time; toWorld's arithmetic, so bit for
+// bit the world copy's coordinates.
+void placeSidesScalar(const Vertex* v, int32_t first, int32_t n, const detail::Placement& p, const Ray& r,
+                      PlacedSides& out) {
+  double det[kAtOnce], bound[kAtOnce];
+  int notFinite = 0;
+  for (int32_t k = first; k < n; ++k) {
+    double x, y;
+    detail::toWorld(p, v[k].x, v[k].y, x, y);
+    out.xs[k] = x, out.ys[k] = y;
+    notFinite |= static_cast<int>((x - x) + (y - y) != 0.0);  // NaN for NaN and infinity
+    const double along = r.dx * (y - r.fy), across = r.dy * (x - r.fx);
+    det[k] = along - across;
+    bound[k] = kRaySideBound * (std::fabs(along) + std::fabs(across)) + kRaySideFloor;
+  }
+  // Apart from the loop above, which then has no dependence from one vertex
+  // to the next.
+  uint64_t left = 0, right = 0;
+  for (int32_t k = first; k < n; ++k) {
+    left |= static_cast<uint64_t>(det[k] > bound[k]) << k;
+    right |= static_cast<uint64_t>(det[k] < -bound[k]) << k;
+  }
+  out.left |= left, out.right |= right;
+  out.finite = out.finite && notFinite == 0;
+}
+
+#ifdef KESTRUM_X86_KERNELS
+// The same, four vertices at a time in AVX lanes (the same operations lane
+// by lane, so the same bits), the rest as above.
+__attribute__((target("avx"))) void placeSidesAvx(const Vertex* v, int32_t n, const detail::Placement& p,
+                                                  const Ray& r, PlacedSides& out) {
+  const __m256d c = _mm256_set1_pd(p.c), s = _mm256_set1_pd(p.s), scale = _mm256_set1_pd(p.scale);
+  const __m256d ox = _mm256_set1_pd(p.x), oy = _mm256_set1_pd(p.y);
+  const __m256d fx = _mm256_set1_pd(r.fx), fy = _mm256_set1_pd(r.fy);
+  const __m256d dx = _mm256_set1_pd(r.dx), dy = _mm256_set1_pd(r.dy);
+  const __m256d signBit = _mm256_set1_pd(-0.0), boundFactor = _mm256_set1_pd(kRaySideBound);
+  const __m256d floor = _mm256_set1_pd(kRaySideFloor);
+  __m256d nonFinite = _mm256_setzero_pd();  // lanes stay 0 while every coordinate is finite
+  uint64_t left = 0, right = 0;
+  // The last one to three vertices go through the same lanes from a copy
+  // padded with zeros (whose lanes are dropped below).
+  double tail[8] = {};
+  for (int32_t k = 0; k < n; k += 4) {
+    const double* group = &v[k].x;
+    ptrdiff_t stride = static_cast<ptrdiff_t>(sizeof(Vertex) / sizeof(double));
+    if (k + 4 > n) {
+      for (int32_t j = 0; j < n - k; ++j) tail[2 * j] = v[k + j].x, tail[2 * j + 1] = v[k + j].y;
+      group = tail, stride = 2;
+    }
+    // (x0, y0, x2, y2) and (x1, y1, x3, y3), then x and y in lane order.
+    const __m256d even =
+        _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(group)), _mm_loadu_pd(group + 2 * stride), 1);
+    const __m256d odd =
+        _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(group + stride)), _mm_loadu_pd(group + 3 * stride), 1);
+    const __m256d px = _mm256_unpacklo_pd(even, odd), py = _mm256_unpackhi_pd(even, odd);
+    const __m256d rx = _mm256_sub_pd(_mm256_mul_pd(c, px), _mm256_mul_pd(s, py));
+    const __m256d ry = _mm256_add_pd(_mm256_mul_pd(s, px), _mm256_mul_pd(c, py));
+    const __m256d x = _mm256_add_pd(_mm256_mul_pd(scale, rx), ox);
+    const __m256d y = _mm256_add_pd(_mm256_mul_pd(scale, ry), oy);
+    _mm256_storeu_pd(out.xs + k, x);
+    _mm256_storeu_pd(out.ys + k, y);
+    nonFinite = _mm256_or_pd(nonFinite, _mm256_add_pd(_mm256_sub_pd(x, x), _mm256_sub_pd(y, y)));
+    const __m256d along = _mm256_mul_pd(dx, _mm256_sub_pd(y, fy)), across = _mm256_mul_pd(dy, _mm256_sub_pd(x, fx));
+    const __m256d det = _mm256_sub_pd(along, across);
+    const __m256d size = _mm256_add_pd(_mm256_andnot_pd(signBit, along), _mm256_andnot_pd(signBit, across));
+    const __m256d bound = _mm256_add_pd(_mm256_mul_pd(boundFactor, size), floor);
+    left |= static_cast<uint64_t>(_mm256_movemask_pd(_mm256_cmp_pd(det, bound, _CMP_GT_OQ))) << k;
+    right |= static_cast<uint64_t>(_mm256_movemask_pd(_mm256_cmp_pd(det, _mm256_xor_pd(bound, signBit), _CMP_LT_OQ)))
+             << k;
+  }
+  const uint64_t used = n == 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
+  out.left = left & used, out.right = right & used;
+  out.finite = _mm256_movemask_pd(_mm256_cmp_pd(nonFinite, _mm256_setzero_pd(), _CMP_NEQ_UQ)) == 0;
+}
+#endif
+
+// The first hit on a shape of at most kAtOnce vertices. Each vertex's side
+// of the ray's line is filtered without a branch per vertex (which side a
+// vertex lies on is as good as random, so branches on it would be
+// mispredicted often) into two bit masks. A segment whose two ends lie
+// surely on one side cannot meet the ray; only the rest, none or two of a
+// convex shape's as a rule, are looked at one by one, with the pen-up flags
+// and exact sides. False when a coordinate is not finite.
+bool castSmall(const Polygon& shape, const detail::Placement& p, FirstHit& search) {
+  const Ray& r = search.r;
+  const Vertex* v = shape.vertices;
+  const int32_t n = shape.vertexCount;
+  PlacedSides placed;
+#ifdef KESTRUM_X86_KERNELS
+  if (detail::kernels().level >= 1) {
+    placeSidesAvx(v, n, p, r, placed);
+  } else {
+    placeSidesScalar(v, 0, n, p, r, placed);
+  }
+#else
+  placeSidesScalar(v, 0, n, p, r, placed);
+#endif
+  if (!placed.finite) return false;
+  const uint64_t left = placed.left, right = placed.right;
+  const double* xs = placed.xs;
+  const double* ys = placed.ys;
+  // Segment k runs from vertex k - 1 to vertex k; a stroke's start (bit 0
+  // always) is kept for the case of a single point.
+  const uint64_t oneSide = (left & (left << 1)) | (right & (right << 1));
+  uint64_t candidates = ~oneSide & (n == 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1);
+  const auto exactSide = [&](int32_t k) {
+    if (left >> k & 1) return 1;
+    if (right >> k & 1) return -1;
+    return orient2d(r.fx, r.fy, r.tx, r.ty, xs[k], ys[k]);
+  };
+  while (candidates != 0) {
+    const int32_t k = std::countr_zero(candidates);
+    candidates &= candidates - 1;
+    if (k == 0 || v[k].penUp != 0) {
+      const bool point = k + 1 == n || v[k + 1].penUp != 0;
+      if (point && exactSide(k) == 0) search.consider(k, xs[k], ys[k], 0, xs[k], ys[k], 0);
+      continue;
+    }
+    const int side = exactSide(k), first = exactSide(k - 1);
+    if (first * side <= 0) search.consider(k, xs[k - 1], ys[k - 1], first, xs[k], ys[k], side);
+  }
+  return true;
+}
 
 // The first hit on shape at a fraction below best; true when one was
 // found, with hit filled (all but its shape).
@@ -166,42 +339,7 @@ bool castOne(const Polygon& shape, const Ray& r, double best, RayHit& hit) {
   const int32_t n = shape.vertexCount;
   FirstHit search{r, v, n, best};
   if (n <= kAtOnce) {
-    double xs[kAtOnce + 4], ys[kAtOnce + 4];
-    if (!detail::placeRing(shape, p, xs, ys)) {  // not tame: perhaps not finite
-      for (int32_t k = 1; k <= n; ++k) {
-        if (!std::isfinite(xs[k]) || !std::isfinite(ys[k])) return false;
-      }
-    }
-    // The vertices' sure sides, and the segments whose ends are not sure to
-    // lie strictly on one side, as a bit mask, without a branch per vertex
-    // (which side a vertex lies on is as good as random, so branches on it
-    // would be mispredicted often; they cost more than all the rest). Only
-    // those candidates, none or two of a convex shape's as a rule, are
-    // looked at one by one, with the pen-up flags: a single point is a
-    // candidate by its own unsure side.
-    int sides[kAtOnce];
-    uint64_t candidates = 0;
-    int before = 1;  // vertex 0 starts a stroke: its bit stands for a single point only
-    for (int32_t k = 0; k < n; ++k) {
-      const int side = sureSideOfRay(r, xs[k + 1], ys[k + 1]);
-      sides[k] = side;
-      candidates |= static_cast<uint64_t>((before * side <= 0) | (side == 0)) << k;
-      before = side;
-    }
-    const auto exactSide = [&](int32_t k) {
-      return sides[k] != 0 ? sides[k] : orient2d(r.fx, r.fy, r.tx, r.ty, xs[k + 1], ys[k + 1]);
-    };
-    while (candidates != 0) {
-      const int32_t k = std::countr_zero(candidates);
-      candidates &= candidates - 1;
-      if (k == 0 || v[k].penUp != 0) {
-        const bool point = k + 1 == n || v[k + 1].penUp != 0;
-        if (point && exactSide(k) == 0) search.consider(k, xs[k + 1], ys[k + 1], 0, xs[k + 1], ys[k + 1], 0);
-        continue;
-      }
-      const int side = exactSide(k), first = exactSide(k - 1);
-      if (first * side <= 0) search.consider(k, xs[k], ys[k], first, xs[k + 1], ys[k + 1], side);
-    }
+    if (!castSmall(shape, p, search)) return false;
   } else {
     bool finite = true;
     for (int32_t k = 0; k < n; ++k) {
@@ -216,7 +354,7 @@ bool castOne(const Polygon& shape, const Ray& r, double best, RayHit& hit) {
   hit.x = r.fx + search.firstT * r.dx;
   hit.y = r.fy + search.firstT * r.dy;
   hit.segment = search.firstK;
-  normalOf(r, search.hx0, search.hy0, search.hx1, search.hy1, hit.normalX, hit.normalY);
+  normalOf(r, search.hx0, search.hy0, search.hx1, search.hy1, search.startSide, hit.normalX, hit.normalY);
   return true;
 }
 
