@@ -41,19 +41,19 @@ uint32_t findRoot(std::vector<uint32_t>& parent, uint32_t i) {
 // Pairs each half-edge with the one running the other way along the same
 // edge (kNone on the region's boundary): half-edges are bucketed by their
 // lower vertex, and each bucket searched for the higher one.
-std::vector<uint32_t> twinsOf(const std::vector<uint32_t>& origin, const std::vector<uint32_t>& dest,
-                              size_t vertexCount) {
+void twinsOf(std::vector<uint32_t>& twin, const std::vector<uint32_t>& origin, const std::vector<uint32_t>& dest,
+             size_t vertexCount) {
   const uint32_t halves = static_cast<uint32_t>(origin.size());
-  std::vector<uint32_t> start(vertexCount + 1, 0);
+  thread_local std::vector<uint32_t> start, bucket, fill;
+  const AtScopeEnd release{[] { releaseIfLarge(start, bucket, fill); }};
+  start.assign(vertexCount + 1, 0);
   for (uint32_t h = 0; h < halves; ++h) ++start[std::min(origin[h], dest[h]) + 1];
   for (size_t v = 0; v < vertexCount; ++v) start[v + 1] += start[v];
-  std::vector<uint32_t> bucket(halves);
-  {
-    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
-    for (uint32_t h = 0; h < halves; ++h) bucket[fill[std::min(origin[h], dest[h])]++] = h;
-  }
+  bucket.resize(halves);
+  fill.assign(start.begin(), start.end() - 1);
+  for (uint32_t h = 0; h < halves; ++h) bucket[fill[std::min(origin[h], dest[h])]++] = h;
   const auto higher = [&](uint32_t h) { return std::max(origin[h], dest[h]); };
-  std::vector<uint32_t> twin(halves, kNone);
+  twin.assign(halves, kNone);
   for (size_t v = 0; v < vertexCount; ++v) {
     const auto b = bucket.begin() + start[v], e = bucket.begin() + start[v + 1];
     if (e - b > 16) std::sort(b, e, [&](uint32_t p, uint32_t q) { return higher(p) < higher(q); });
@@ -70,13 +70,40 @@ std::vector<uint32_t> twinsOf(const std::vector<uint32_t>& origin, const std::ve
       }
     }
   }
-  return twin;
+}
+
+// Sorts keys by their high 32 bits, keeping the order of equal ones: four
+// byte passes, each skipped when all keys share that byte.
+void sortByHighHalf(std::vector<uint64_t>& keys) {
+  thread_local std::vector<uint64_t> scratch;
+  const AtScopeEnd release{[] { releaseIfLarge(scratch); }};
+  const size_t n = keys.size();
+  if (n < 2) return;
+  scratch.resize(n);
+  uint32_t counts[4][256] = {};
+  for (const uint64_t k : keys)
+    for (int b = 0; b < 4; ++b) ++counts[b][(k >> (32 + 8 * b)) & 0xFF];
+  uint64_t* from = keys.data();
+  uint64_t* to = scratch.data();
+  for (int b = 0; b < 4; ++b) {
+    const int shift = 32 + 8 * b;
+    if (counts[b][(from[0] >> shift) & 0xFF] == n) continue;
+    uint32_t sum = 0;
+    for (uint32_t& c : counts[b]) {
+      const uint32_t here = c;
+      c = sum;
+      sum += here;
+    }
+    for (size_t i = 0; i < n; ++i) to[counts[b][(from[i] >> shift) & 0xFF]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != keys.data()) std::copy(from, from + n, keys.data());
 }
 
 }  // namespace
 
-std::vector<std::vector<uint32_t>> joinConvex(const RegionGraph& g, const std::vector<Triangle>& triangles,
-                                              int32_t maxVertices, uint32_t order) {
+void joinConvex(ConvexCycles& out, const RegionGraph& g, const std::vector<Triangle>& triangles, int32_t maxVertices,
+                uint32_t order) {
   const auto& pt = g.vertices;
   const uint32_t count = static_cast<uint32_t>(triangles.size());
   const uint32_t halves = count * 3;
@@ -86,8 +113,16 @@ std::vector<std::vector<uint32_t>> joinConvex(const RegionGraph& g, const std::v
   struct Half {
     uint32_t origin, dest, next, prev;
   };
-  std::vector<Half> half(halves);
-  std::vector<uint32_t> origin(halves), dest(halves);
+  // Working space kept from call to call (see pieces_work.h).
+  thread_local std::vector<Half> half;
+  thread_local std::vector<uint32_t> origin, dest, twin, parent;
+  thread_local std::vector<uint64_t> shared;
+  thread_local std::vector<int32_t> strict;
+  thread_local std::vector<uint8_t> removed, walked;
+  const AtScopeEnd release{[] { releaseIfLarge(half, origin, dest, twin, parent, shared, strict, removed, walked); }};
+  half.resize(halves);
+  origin.resize(halves);
+  dest.resize(halves);
   for (uint32_t t = 0; t < count; ++t) {
     for (uint32_t i = 0; i < 3; ++i) {
       const uint32_t h = 3 * t + i;
@@ -96,15 +131,13 @@ std::vector<std::vector<uint32_t>> joinConvex(const RegionGraph& g, const std::v
       half[h] = {origin[h], dest[h], 3 * t + (i + 1) % 3, 3 * t + (i + 2) % 3};
     }
   }
-  const std::vector<uint32_t> twin = twinsOf(origin, dest, pt.size());
-  std::vector<uint32_t>().swap(origin);
-  std::vector<uint32_t>().swap(dest);
+  twinsOf(twin, origin, dest, pt.size());
 
   // Shared edges (each once, by its half-edge with the smaller number),
   // longest first: the squared length rounded to float, which keeps its
   // order up to near-ties, in the high bits of one sort key, the half-edge
   // in the low bits.
-  std::vector<uint64_t> shared;
+  shared.clear();
   shared.reserve(halves / 2);
   for (uint32_t h = 0; h < halves; ++h) {
     if (twin[h] == kNone || twin[h] < h) continue;
@@ -118,17 +151,17 @@ std::vector<std::vector<uint32_t>> joinConvex(const RegionGraph& g, const std::v
     std::memcpy(&bits, &length2, sizeof bits);
     shared.push_back((uint64_t{~bits} << 32) | h);
   }
-  std::sort(shared.begin(), shared.end());
+  sortByHighHalf(shared);
   if (order == 1) std::reverse(shared.begin(), shared.end());
   if (order >= 2) {
     std::mt19937 shuffle(order);
     std::shuffle(shared.begin(), shared.end(), shuffle);
   }
 
-  std::vector<uint32_t> parent(count);
+  parent.resize(count);
   std::iota(parent.begin(), parent.end(), 0u);
-  std::vector<int32_t> strict(count, 3);  // by the union-find root
-  std::vector<uint8_t> removed(halves, 0);
+  strict.assign(count, 3);  // by the union-find root
+  removed.assign(halves, 0);
   const auto turn = [&](uint32_t p, uint32_t v, uint32_t q) { return orientOf(pt[p], pt[v], pt[q]); };
   for (const uint64_t key : shared) {
     const uint32_t h = static_cast<uint32_t>(key);  // a -> b in one piece
@@ -159,22 +192,20 @@ std::vector<std::vector<uint32_t>> joinConvex(const RegionGraph& g, const std::v
   }
 
   // Each piece once, walked from its first half-edge still in place.
-  std::vector<std::vector<uint32_t>> out;
-  std::vector<uint8_t> walked(halves, 0);
+  out.corners.clear();
+  out.start.assign(1, 0);
+  walked.assign(halves, 0);
   for (uint32_t h = 0; h < halves; ++h) {
     if (removed[h] || walked[h]) continue;
-    std::vector<uint32_t> corners;
-    corners.reserve(static_cast<size_t>(strict[findRoot(parent, h / 3)]));
     uint32_t at = h;
     do {
       walked[at] = 1;
       const Half& e = half[at];
-      if (turn(half[e.prev].origin, e.origin, e.dest) > 0) corners.push_back(e.origin);
+      if (turn(half[e.prev].origin, e.origin, e.dest) > 0) out.corners.push_back(e.origin);
       at = e.next;
     } while (at != h);
-    out.push_back(std::move(corners));
+    out.start.push_back(static_cast<uint32_t>(out.corners.size()));
   }
-  return out;
 }
 
 }  // namespace kestrum::geometry

@@ -52,8 +52,9 @@ PiecesOutcome CONVEXPIECES(Outline& pieces, const Outline& outline, int32_t maxV
     // them into triangles makes sure of it. Otherwise (strokes touching
     // inside a segment, running along each other, crossing) the graph is
     // built with cuts and cancellations, or the crossing found and placed.
-    geometry::RegionGraph graph;
-    std::vector<geometry::Triangle> triangles;
+    thread_local geometry::RegionGraph graph;
+    thread_local std::vector<geometry::Triangle> triangles, flipped;
+    thread_local geometry::ConvexCycles cycles, other;
     geometry::buildPlainGraph(graph, outline, report);
     if (!geometry::triangulateRegion(triangles, graph, true)) {
       report.openSkipped = 0;
@@ -62,30 +63,30 @@ PiecesOutcome CONVEXPIECES(Outline& pieces, const Outline& outline, int32_t maxV
       // buildRegionGraph let two edges meet, a crossing it missed.
       if (!geometry::triangulateRegion(triangles, graph, false)) return PiecesOutcome::crossing;
     }
-    std::vector<std::vector<uint32_t>> cycles = geometry::joinConvex(graph, triangles, maxVertices, 0);
+    geometry::joinConvex(cycles, graph, triangles, maxVertices, 0);
     // Small regions: the joins depend on the triangles and on the order in
     // which shared edges are tried, and trying a few of each costs little;
     // the fewest pieces win.
     if (triangles.size() <= kSmallRegion) {
-      std::vector<geometry::Triangle> flipped = triangles;
+      flipped = triangles;
       geometry::flipTowardsDelaunay(graph, flipped);
-      const std::vector<geometry::Triangle>& rounder = flipped;
-      for (const std::vector<geometry::Triangle>* set : {&std::as_const(triangles), &rounder}) {
+      for (const std::vector<geometry::Triangle>* set : {&triangles, &flipped}) {
         for (uint32_t order = set == &triangles ? 1 : 0; order < kOrders; ++order) {
-          std::vector<std::vector<uint32_t>> other = geometry::joinConvex(graph, *set, maxVertices, order);
-          if (other.size() < cycles.size()) cycles.swap(other);
+          geometry::joinConvex(other, graph, *set, maxVertices, order);
+          if (other.size() < cycles.size()) std::swap(cycles, other);
         }
       }
     }
     Outline result;
-    result.strokes.reserve(cycles.size());
-    for (const std::vector<uint32_t>& cycle : cycles) {
-      Stroke piece;
-      piece.reserve(cycle.size() + 1);
-      for (uint32_t v : cycle) piece.push_back(graph.vertices[v]);
-      piece.push_back(graph.vertices[cycle.front()]);
-      result.strokes.push_back(std::move(piece));
+    result.strokes.resize(cycles.size());
+    for (size_t k = 0; k < cycles.size(); ++k) {
+      Stroke& piece = result.strokes[k];
+      piece.reserve(cycles.start[k + 1] - cycles.start[k] + 1);
+      for (uint32_t i = cycles.start[k]; i < cycles.start[k + 1]; ++i) piece.push_back(graph.vertices[cycles.corners[i]]);
+      piece.push_back(piece.front());
     }
+    geometry::releaseIfLarge(graph.vertices, graph.edges, triangles, flipped, cycles.corners, cycles.start,
+                             other.corners, other.start);
     pieces.strokes.swap(result.strokes);
   } catch (const std::bad_alloc&) {
     return PiecesOutcome::noMemory;

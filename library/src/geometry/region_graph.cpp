@@ -168,10 +168,17 @@ bool buildRegionGraph(RegionGraph& graph, const Outline& outline, PiecesReport& 
 void buildPlainGraph(RegionGraph& graph, const Outline& outline, PiecesReport& report) {
   graph.vertices.clear();
   graph.edges.clear();
+  // Working space kept from call to call: no fresh memory to touch for
+  // every region.
+  thread_local std::vector<Point> corners;
+  thread_local std::vector<size_t> begin;
+  thread_local std::vector<SweepKey> order, scratch;
+  thread_local std::vector<uint32_t> vertexOf;
+  const AtScopeEnd release{[] { releaseIfLarge(corners, begin, order, scratch, vertexOf); }};
   // The corners of the closed strokes one after another, each stroke's
   // closing point left out; stroke k's corners are [begin[k], begin[k + 1]).
-  std::vector<Point> corners;
-  std::vector<size_t> begin{0};
+  corners.clear();
+  begin.assign(1, 0);
   size_t total = 0;
   for (const Stroke& stroke : outline.strokes) total += stroke.size();
   corners.reserve(total);
@@ -185,19 +192,15 @@ void buildPlainGraph(RegionGraph& graph, const Outline& outline, PiecesReport& r
     begin.push_back(corners.size());
   }
   // Corners in sweep order give the vertices; equal points one vertex.
-  // Sorted with their points beside them, not looked up through an index.
-  struct Placed {
-    Point p;
-    uint32_t corner;
-  };
-  std::vector<Placed> order(corners.size());
-  for (uint32_t i = 0; i < order.size(); ++i) order[i] = {corners[i], i};
-  std::sort(order.begin(), order.end(), [](const Placed& a, const Placed& b) { return sweepLess(a.p, b.p); });
-  std::vector<uint32_t> vertexOf(corners.size());
+  order.resize(corners.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i].index = i;
+  sortInSweepOrder(order, scratch, corners.data());
+  vertexOf.resize(corners.size());
   graph.vertices.reserve(corners.size());
-  for (const Placed& c : order) {
-    if (graph.vertices.empty() || !(graph.vertices.back() == c.p)) graph.vertices.push_back(c.p);
-    vertexOf[c.corner] = static_cast<uint32_t>(graph.vertices.size() - 1);
+  for (const SweepKey& c : order) {
+    const Point& p = corners[c.index];
+    if (graph.vertices.empty() || !(graph.vertices.back() == p)) graph.vertices.push_back(p);
+    vertexOf[c.index] = static_cast<uint32_t>(graph.vertices.size() - 1);
   }
   graph.edges.reserve(corners.size());
   for (size_t k = 0; k + 1 < begin.size(); ++k) {

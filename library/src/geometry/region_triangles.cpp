@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory_resource>
 #include <set>
 #include <vector>
 
@@ -65,9 +66,16 @@ class Sweep {
   static bool leftOf(const Entry& a, const Entry& b);
   bool meet(uint32_t e1, uint32_t e2) const;
 
+  // The status's nodes come from a pool kept by the thread: inserting and
+  // erasing reuse a few hot nodes instead of calling malloc for each edge.
+  static std::pmr::memory_resource* nodes() {
+    thread_local std::pmr::unsynchronized_pool_resource pool;
+    return &pool;
+  }
+
   const RegionGraph& g_;
   std::vector<SweepEdge>* edges_ = nullptr;
-  std::set<Entry, Order> status_;
+  std::pmr::set<Entry, Order> status_{nodes()};
 };
 
 // Edges in the status never cross and share at most their upper vertex;
@@ -106,7 +114,10 @@ bool Sweep::run(std::vector<SweepEdge>& edges, std::vector<std::pair<uint32_t, u
   edges_ = &edges;
   const uint32_t n = static_cast<uint32_t>(g_.vertices.size());
   // Edges by vertex: those ending at it (from above) and those starting.
-  std::vector<uint32_t> startAt(n + 1, 0), endAt(n + 1, 0);
+  thread_local std::vector<uint32_t> startAt, endAt, starting, ending, fillS, fillE, ups, downs;
+  thread_local std::vector<std::pmr::set<Entry, Order>::iterator> place;
+  startAt.assign(n + 1, 0);
+  endAt.assign(n + 1, 0);
   for (const SweepEdge& e : edges) {
     ++startAt[e.upper + 1];
     ++endAt[e.lower + 1];
@@ -115,16 +126,18 @@ bool Sweep::run(std::vector<SweepEdge>& edges, std::vector<std::pair<uint32_t, u
     startAt[v + 1] += startAt[v];
     endAt[v + 1] += endAt[v];
   }
-  std::vector<uint32_t> starting(edges.size()), ending(edges.size());
+  starting.resize(edges.size());
+  ending.resize(edges.size());
   {
-    std::vector<uint32_t> fillS(startAt.begin(), startAt.end() - 1), fillE(endAt.begin(), endAt.end() - 1);
+    fillS.assign(startAt.begin(), startAt.end() - 1);
+    fillE.assign(endAt.begin(), endAt.end() - 1);
     for (uint32_t e = 0; e < edges.size(); ++e) {
       starting[fillS[edges[e].upper]++] = e;
       ending[fillE[edges[e].lower]++] = e;
     }
   }
-  std::vector<std::set<Entry, Order>::iterator> place(edges.size(), status_.end());
-  std::vector<uint32_t> ups, downs;
+  place.assign(edges.size(), status_.end());
+  const AtScopeEnd release{[] { releaseIfLarge(startAt, endAt, starting, ending, fillS, fillE, place); }};
 
   for (uint32_t v = 0; v < n; ++v) {
     const uint32_t k = endAt[v + 1] - endAt[v], m = startAt[v + 1] - startAt[v];
@@ -276,10 +289,21 @@ void triangulateMonotone(const RegionGraph& g, const std::vector<uint32_t>& face
 
 bool triangulateRegion(std::vector<Triangle>& triangles, const RegionGraph& g, bool checkMeetings) {
   triangles.clear();
-  std::vector<SweepEdge> edges;
+  struct Link {
+    uint32_t to;
+    bool usable;  // the half-edge v->to has the inside on its left
+  };
+  thread_local std::vector<SweepEdge> edges;
+  thread_local std::vector<std::pair<uint32_t, uint32_t>> diagonals;
+  thread_local std::vector<uint32_t> first, fill, twin, face;
+  thread_local std::vector<Link> links;
+  thread_local std::vector<uint8_t> done;
+  thread_local std::vector<ChainItem> order, stack;
+  edges.clear();
   edges.reserve(g.edges.size());
   for (const auto& [a, b] : g.edges) edges.push_back({a, b});
-  std::vector<std::pair<uint32_t, uint32_t>> diagonals;
+  diagonals.clear();
+  const AtScopeEnd release{[] { releaseIfLarge(edges, diagonals, first, fill, twin, links, done); }};
   {
     Sweep sweep(g);
     if (!sweep.run(edges, diagonals, checkMeetings)) return false;
@@ -288,17 +312,13 @@ bool triangulateRegion(std::vector<Triangle>& triangles, const RegionGraph& g, b
   // Half-edges with the inside on their left: one per edge, both per
   // diagonal. Around each vertex all its neighbours, counter-clockwise.
   const uint32_t n = static_cast<uint32_t>(g.vertices.size());
-  std::vector<uint32_t> first(n + 1, 0);
+  first.assign(n + 1, 0);
   for (const SweepEdge& e : edges) ++first[e.upper + 1], ++first[e.lower + 1];
   for (const auto& [a, b] : diagonals) ++first[a + 1], ++first[b + 1];
   for (uint32_t v = 0; v < n; ++v) first[v + 1] += first[v];
-  struct Link {
-    uint32_t to;
-    bool usable;  // the half-edge v->to has the inside on its left
-  };
-  std::vector<Link> links(first[n]);
+  links.resize(first[n]);
   {
-    std::vector<uint32_t> fill(first.begin(), first.end() - 1);
+    fill.assign(first.begin(), first.end() - 1);
     for (const SweepEdge& e : edges) {
       // Going up (upper -> lower in sweep order), the inside on the right
       // means the half-edge lower -> upper has it on its left.
@@ -318,7 +338,7 @@ bool triangulateRegion(std::vector<Triangle>& triangles, const RegionGraph& g, b
   // Where each half-edge's twin sits: in the list of its far end, found by
   // a look along a short list, or by angle in a long one (no two links of a
   // vertex have one direction, so the angle finds it).
-  std::vector<uint32_t> twin(links.size());
+  twin.resize(links.size());
   for (uint32_t v = 0; v < n; ++v) {
     for (uint32_t i = first[v]; i < first[v + 1]; ++i) {
       const uint32_t to = links[i].to;
@@ -340,16 +360,14 @@ bool triangulateRegion(std::vector<Triangle>& triangles, const RegionGraph& g, b
   }
 
   triangles.reserve(g.edges.size() + diagonals.size());
-  std::vector<bool> done(links.size(), false);
-  std::vector<uint32_t> face;
-  std::vector<ChainItem> order, stack;
+  done.assign(links.size(), 0);
   for (uint32_t v = 0; v < n; ++v) {
     for (uint32_t i = first[v]; i < first[v + 1]; ++i) {
       if (!links[i].usable || done[i]) continue;
       face.clear();
       uint32_t from = v, at = i;
       while (!done[at]) {
-        done[at] = true;
+        done[at] = 1;
         face.push_back(from);
         const uint32_t to = links[at].to;
         // Next: the neighbour of `to` just clockwise of `from`.
