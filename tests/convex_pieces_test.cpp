@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -353,6 +354,100 @@ TEST(ConvexPieces, TracedRandomMasks) {
     ASSERT_EQ(kestrum::TRACEIMAGE(outline, image, {}), kestrum::TraceOutcome::traced);
     checkPieces(outline, 3 + static_cast<int32_t>(rng() % 7), solid, "mask " + std::to_string(round), 2 * std::max(w, h));
     if (HasFatalFailure()) return;
+  }
+}
+
+// Corners are put in sweep order (by y, then x) by byte passes over keys
+// made from the coordinates; the order must be the one a comparison sort
+// gives, for negative and positive values, -0 beside +0, rows of equal
+// heights and repeated points, on both sides of the size where the byte
+// passes take over.
+TEST(ConvexPieces, SweepOrderMatchesAComparisonSort) {
+  std::mt19937 rng(23);
+  std::uniform_real_distribution<double> wide(-1e6, 1e6);
+  const auto sweepLess = [](const Point& p, const Point& q) { return p.y < q.y || (p.y == q.y && p.x < q.x); };
+  struct Source {
+    const char* name;
+    std::function<Point()> next;
+  };
+  const std::vector<Source> sources = {
+      {"wide doubles", [&] { return Point{wide(rng), wide(rng)}; }},
+      {"small lattice (rows and repeats)",
+       [&] { return Point{double(int(rng() % 9) - 4), double(int(rng() % 7) - 3)}; }},
+      {"signed zeros and tiny values",
+       [&] {
+         const double v[] = {0.0, -0.0, 1e-300, -1e-300, 5e-324, -5e-324, 1.0, -1.0};
+         return Point{v[rng() % 8], v[rng() % 8]};
+       }},
+      {"one height", [&] { return Point{wide(rng), 3.5}; }},
+  };
+  for (const Source& source : sources) {
+    for (const size_t n : {0u, 1u, 2u, 50u, 191u, 192u, 193u, 1000u, 7000u}) {
+      SCOPED_TRACE(std::string(source.name) + ", " + std::to_string(n) + " points");
+      std::vector<Point> points(n);
+      for (Point& p : points) p = source.next();
+      std::vector<kestrum::geometry::SweepKey> items(n), scratch;
+      for (uint32_t i = 0; i < n; ++i) items[i].index = i;
+      kestrum::geometry::sortInSweepOrder(items, scratch, points.data());
+      std::vector<bool> seen(n, false);
+      for (const auto& item : items) {
+        ASSERT_LT(item.index, n);
+        ASSERT_FALSE(seen[item.index]);
+        seen[item.index] = true;
+      }
+      std::vector<Point> expected = points;
+      std::sort(expected.begin(), expected.end(), sweepLess);
+      for (size_t i = 0; i < n; ++i) {
+        const Point& got = points[items[i].index];
+        ASSERT_TRUE(got == expected[i]) << "at " << i << ": " << got.x << ", " << got.y << " instead of "
+                                        << expected[i].x << ", " << expected[i].y;
+      }
+    }
+  }
+}
+
+// Regions of hundreds and thousands of corners (the sorts' byte passes, the
+// working space grown), with small ones between them: working space kept
+// from an earlier call must not leak into a later one's answer.
+TEST(ConvexPieces, LargeAndSmallRegionsInTurn) {
+  std::mt19937 rng(29);
+  std::vector<Outline> regions;
+  std::vector<double> areas;
+  for (const int corners : {2500, 12, 600, 5, 1200, 40}) {
+    Outline region;
+    region.strokes.push_back(star(rng, corners, 10, -20, 3, 100));
+    regions.push_back(region);
+    areas.push_back(std::fabs(twiceArea(region.strokes[0])) / 2);
+  }
+  {
+    // A speckled square traced: rows of corners at equal heights, holes.
+    raster::Image image;
+    image.width = image.height = 48;
+    int solid = 0;
+    for (int i = 0; i < 48 * 48; ++i) {
+      const bool on = rng() % 5 != 0;
+      solid += on;
+      image.pixels.push_back(on ? 0xFF000000u : 0u);
+    }
+    Outline traced;
+    ASSERT_EQ(kestrum::TRACEIMAGE(traced, image, {}), kestrum::TraceOutcome::traced);
+    regions.push_back(traced);
+    areas.push_back(solid);
+  }
+  std::vector<Outline> first(regions.size());
+  for (size_t i = 0; i < regions.size(); ++i) {
+    checkPieces(regions[i], 8, areas[i], "region " + std::to_string(i), 30);
+    if (HasFatalFailure()) return;
+    PiecesReport report;
+    ASSERT_EQ(kestrum::CONVEXPIECES(first[i], regions[i], 8, report), PiecesOutcome::split);
+  }
+  // Again in the opposite order: the same pieces.
+  for (size_t i = regions.size(); i-- > 0;) {
+    Outline again;
+    PiecesReport report;
+    ASSERT_EQ(kestrum::CONVEXPIECES(again, regions[i], 8, report), PiecesOutcome::split);
+    ASSERT_EQ(again.strokes.size(), first[i].strokes.size()) << "region " << i;
+    for (size_t k = 0; k < again.strokes.size(); ++k) EXPECT_TRUE(again.strokes[k] == first[i].strokes[k]);
   }
 }
 

@@ -78,7 +78,13 @@ void sortByHighHalf(std::vector<uint64_t>& keys) {
   thread_local std::vector<uint64_t> scratch;
   const AtScopeEnd release{[] { releaseIfLarge(scratch); }};
   const size_t n = keys.size();
-  if (n < 2) return;
+  // Few keys: clearing and summing the byte counts would cost more than a
+  // comparison sort (which gives the same order, the low half being the
+  // keys' first order).
+  if (n < 256) {
+    std::sort(keys.begin(), keys.end());
+    return;
+  }
   scratch.resize(n);
   uint32_t counts[4][256] = {};
   for (const uint64_t k : keys)
