@@ -116,6 +116,31 @@ inline int sideOfRay(const Ray& r, double x, double y) {
   return side != 0 ? side : orient2d(r.fx, r.fy, r.tx, r.ty, x, y);
 }
 
+// Where segment [a, b] (a == b for a single point) first meets the ray,
+// given its ends' sides of the ray's line (as and bs), which are known not
+// to be strictly the same: the fraction, or infinity when they do not meet.
+// fromSide is set to orient2d(a, b, from).
+double meetAt(const Ray& r, double ax, double ay, int as, double bx, double by, int bs, int& fromSide) {
+  fromSide = orientSoon(ax, ay, bx, by, r.fx, r.fy);
+  if (as != 0 || bs != 0) [[likely]] {
+    // The segment's ends are not both on the ray's line: the ray's ends
+    // must not lie strictly on one side of the segment's. Whether they do
+    // is as good as random, so the fraction is computed either way and the
+    // outcome chosen without a branch.
+    const int toSide = orientSoon(ax, ay, bx, by, r.tx, r.ty);
+    // The ray's line crosses the segment's at one point; an end of the ray
+    // on the segment's line is that point.
+    const double crossing = fromSide == 0 ? 0.0 : (toSide == 0 ? 1.0 : fractionAt(r, ax, ay, bx, by, as, bs));
+    constexpr double kMissed[2] = {INFINITY, 0.0};
+    return crossing + kMissed[fromSide * toSide <= 0];
+  }
+  // All on one line (for a ray of no length, when the segment's line passes
+  // through it): they meet when their boxes do.
+  const bool meets = fromSide == 0 && lesser(ax, bx) <= r.maxX && greater(ax, bx) >= r.minX &&
+                     lesser(ay, by) <= r.maxY && greater(ay, by) >= r.minY;
+  return meets ? fractionAt(r, ax, ay, bx, by, as, bs) : INFINITY;
+}
+
 // The search for the first hit, fed one vertex at a time with its world
 // position and its side of the ray's line.
 struct FirstHit {
@@ -145,27 +170,8 @@ struct FirstHit {
   // Segment k from a to b (a == b for a single point), whose ends' sides of
   // the ray's line (as and bs) are known not to be strictly the same.
   void consider(int32_t k, double ax, double ay, int as, double x, double y, int side) {
-    const int fromSide = orientSoon(ax, ay, x, y, r.fx, r.fy);
-    double t;
-    if (as != 0 || side != 0) [[likely]] {
-      // The segment's ends are not both on the ray's line: the ray's ends
-      // must not lie strictly on one side of the segment's. Whether they do
-      // is as good as random, so the fraction is computed either way and
-      // the outcome chosen without a branch.
-      const int toSide = orientSoon(ax, ay, x, y, r.tx, r.ty);
-      const bool meets = fromSide * toSide <= 0;
-      // The ray's line crosses the segment's at one point; an end of the
-      // ray on the segment's line is that point.
-      const double crossing = fromSide == 0 ? 0.0 : (toSide == 0 ? 1.0 : fractionAt(r, ax, ay, x, y, as, side));
-      t = meets ? crossing : INFINITY;
-    } else {
-      // All on one line (for a ray of no length, when the segment's line
-      // passes through it): they meet when their boxes do.
-      const bool meets = fromSide == 0 && lesser(ax, x) <= r.maxX && greater(ax, x) >= r.minX &&
-                         lesser(ay, y) <= r.maxY && greater(ay, y) >= r.minY;
-      if (!meets) return;
-      t = fractionAt(r, ax, ay, x, y, as, side);
-    }
+    int fromSide;
+    const double t = meetAt(r, ax, ay, as, x, y, side, fromSide);
     const bool better = t < firstT;
     firstT = better ? t : firstT;
     firstK = better ? k : firstK;
@@ -178,6 +184,15 @@ struct FirstHit {
 // found in loops without branches; larger ones a vertex at a time, with no
 // memory taken.
 constexpr int32_t kAtOnce = 64;
+
+// The hit at fraction t on segment k from a to b; side is orient2d(a, b, from).
+void fillHit(const Ray& r, double t, int32_t k, double ax, double ay, double bx, double by, int side, RayHit& hit) {
+  hit.fraction = t;
+  hit.x = r.fx + t * r.dx;
+  hit.y = r.fy + t * r.dy;
+  hit.segment = k;
+  normalOf(r, ax, ay, bx, by, side, hit.normalX, hit.normalY);
+}
 
 // The filter for a vertex's side of the ray's line: with d = to - from
 // rounded once (Ray::dx, dy), det = dx * (y - fy) - dy * (x - fx) is
@@ -283,8 +298,7 @@ __attribute__((target("avx"))) void placeSidesAvx(const Vertex* v, int32_t n, co
 // surely on one side cannot meet the ray; only the rest, none or two of a
 // convex shape's as a rule, are looked at one by one, with the pen-up flags
 // and exact sides. False when a coordinate is not finite.
-bool castSmall(const Polygon& shape, const detail::Placement& p, FirstHit& search) {
-  const Ray& r = search.r;
+bool castSmall(const Polygon& shape, const detail::Placement& p, const Ray& r, double best, RayHit& hit) {
   const Vertex* v = shape.vertices;
   const int32_t n = shape.vertexCount;
   PlacedSides placed;
@@ -301,26 +315,49 @@ bool castSmall(const Polygon& shape, const detail::Placement& p, FirstHit& searc
   const uint64_t left = placed.left, right = placed.right;
   const double* xs = placed.xs;
   const double* ys = placed.ys;
-  // Segment k runs from vertex k - 1 to vertex k; a stroke's start (bit 0
-  // always) is kept for the case of a single point.
+  // Segment k runs from vertex k - 1 to vertex k; a stroke's start is kept
+  // for the case of a single point (vertex 0 only when it is one).
   const uint64_t oneSide = (left & (left << 1)) | (right & (right << 1));
-  uint64_t candidates = ~oneSide & (n == 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1);
+  const bool firstIsPoint = n == 1 || v[1].penUp != 0;
+  uint64_t candidates =
+      ~oneSide & (n == 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1) & ~static_cast<uint64_t>(!firstIsPoint);
+  // The side from the masks without a branch on it (as good as random);
+  // the exact predicate for the rare unsure vertex.
   const auto exactSide = [&](int32_t k) {
-    if (left >> k & 1) return 1;
-    if (right >> k & 1) return -1;
-    return orient2d(r.fx, r.fy, r.tx, r.ty, xs[k], ys[k]);
+    const int sure = static_cast<int>(left >> k & 1) - static_cast<int>(right >> k & 1);
+    return sure != 0 ? sure : orient2d(r.fx, r.fy, r.tx, r.ty, xs[k], ys[k]);
   };
+  // The best so far in plain variables, chosen without branches (which
+  // candidate wins is as good as random); the segment's ends are looked up
+  // once at the end.
+  double bestT = best;
+  int32_t bestK = -1;
+  int bestSide = 0;
   while (candidates != 0) {
     const int32_t k = std::countr_zero(candidates);
     candidates &= candidates - 1;
-    if (k == 0 || v[k].penUp != 0) {
+    const int side = exactSide(k);
+    int first = side;
+    double ax = xs[k], ay = ys[k];
+    if (k == 0 || v[k].penUp != 0) [[unlikely]] {
       const bool point = k + 1 == n || v[k + 1].penUp != 0;
-      if (point && exactSide(k) == 0) search.consider(k, xs[k], ys[k], 0, xs[k], ys[k], 0);
-      continue;
+      if (!point || side != 0) continue;
+    } else {
+      first = exactSide(k - 1), ax = xs[k - 1], ay = ys[k - 1];
+      if (first * side > 0) continue;
     }
-    const int side = exactSide(k), first = exactSide(k - 1);
-    if (first * side <= 0) search.consider(k, xs[k - 1], ys[k - 1], first, xs[k], ys[k], side);
+    int fromSide;
+    const double t = meetAt(r, ax, ay, first, xs[k], ys[k], side, fromSide);
+    // All ones when this segment is hit first so far: selected by masks, as
+    // the compiler would otherwise branch.
+    const uint64_t better = uint64_t{0} - static_cast<uint64_t>(t < bestT);
+    bestT = std::bit_cast<double>((std::bit_cast<uint64_t>(t) & better) | (std::bit_cast<uint64_t>(bestT) & ~better));
+    bestK = static_cast<int32_t>((static_cast<uint64_t>(k) & better) | (static_cast<uint64_t>(bestK) & ~better));
+    bestSide = static_cast<int>((static_cast<uint64_t>(fromSide) & better) | (static_cast<uint64_t>(bestSide) & ~better));
   }
+  if (bestK < 0) return false;
+  const int32_t a = bestK == 0 || v[bestK].penUp != 0 ? bestK : bestK - 1;
+  fillHit(r, bestT, bestK, xs[a], ys[a], xs[bestK], ys[bestK], bestSide, hit);
   return true;
 }
 
@@ -337,24 +374,16 @@ bool castOne(const Polygon& shape, const Ray& r, double best, RayHit& hit) {
   const detail::Placement p = detail::placementOf(shape);
   const Vertex* v = shape.vertices;
   const int32_t n = shape.vertexCount;
+  if (n <= kAtOnce) return castSmall(shape, p, r, best, hit);
   FirstHit search{r, v, n, best};
-  if (n <= kAtOnce) {
-    if (!castSmall(shape, p, search)) return false;
-  } else {
-    bool finite = true;
-    for (int32_t k = 0; k < n; ++k) {
-      const double x = detail::worldX(p, v[k]), y = detail::worldY(p, v[k]);
-      finite &= std::isfinite(x) & std::isfinite(y);
-      search.visit(k, x, y, sideOfRay(r, x, y));
-    }
-    if (!finite) return false;
+  bool finite = true;
+  for (int32_t k = 0; k < n; ++k) {
+    const double x = detail::worldX(p, v[k]), y = detail::worldY(p, v[k]);
+    finite &= std::isfinite(x) & std::isfinite(y);
+    search.visit(k, x, y, sideOfRay(r, x, y));
   }
-  if (search.firstK < 0) return false;
-  hit.fraction = search.firstT;
-  hit.x = r.fx + search.firstT * r.dx;
-  hit.y = r.fy + search.firstT * r.dy;
-  hit.segment = search.firstK;
-  normalOf(r, search.hx0, search.hy0, search.hx1, search.hy1, search.startSide, hit.normalX, hit.normalY);
+  if (!finite || search.firstK < 0) return false;
+  fillHit(r, search.firstT, search.firstK, search.hx0, search.hy0, search.hx1, search.hy1, search.startSide, hit);
   return true;
 }
 
