@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "geometry/exact_predicates.h"
+#include "geometry/simplify_work.h"
 #include "kestrum/geometry.h"
 #include "kestrum/shape_file.h"
 #include "support/case_names.h"
@@ -634,6 +635,84 @@ TEST(Simplify, RandomOpenStrokesInBands) {
     for (int band = 0; band < 3; ++band) o.strokes.push_back(bandLine(random, band * 3.0, band * 3.0 + 3.0, 80));
     for (double t : {0.25, 1.0, 2.5}) expectPromisesKept(o, t, "bands, round " + std::to_string(round));
     if (HasFailure()) break;
+  }
+}
+
+// Open strokes that run one way (in x, in y, or as a staircase in both) are
+// left out of the crossing repair when their boxes meet no other stroke's.
+// The pass-over must never miss a crossing: strokes whose boxes touch, just
+// miss, or lie a tolerance or two apart, some of them not monotone at all.
+TEST(Simplify, MonotoneStrokesCloseToOthers) {
+  std::mt19937 random(14);
+  std::uniform_real_distribution<double> u(0, 1);
+  const auto wiggleX = [&](double x0, double y0, double height) {  // strictly one way in x
+    Stroke s;
+    double x = x0;
+    for (int i = 0; i < 60; ++i, x += 0.125 + onGrid(u(random))) s.push_back(Point{x, onGrid(y0 + height * u(random))});
+    return s;
+  };
+  const auto staircase = [&](double x0, double y0) {  // up and right in axis steps
+    Stroke s{{x0, y0}};
+    Point p{x0, y0};
+    for (int i = 0; i < 60; ++i) {
+      (i % 2 ? p.x : p.y) += onGrid(0.25 + 2 * u(random));
+      s.push_back(p);
+    }
+    return s;
+  };
+  for (int round = 0; round < 60; ++round) {
+    const double t = std::vector<double>{0.5, 1.0, 2.0}[round % 3];
+    // Gaps between the strokes' boxes: overlapping, touching, a grid step,
+    // near one and two tolerances.
+    const double gap = std::vector<double>{-1.0, 0.0, 1.0 / 1024, t, 2 * t - 1.0 / 1024, 2 * t}[round / 3 % 6];
+    Outline o;
+    o.strokes.push_back(wiggleX(0, 0, 4));
+    const double top = 4;  // the first stroke's box stays below this
+    Stroke above = wiggleX(onGrid(u(random) * 4), top + gap, 4);
+    if (round % 2) std::reverse(above.begin(), above.end());
+    o.strokes.push_back(above);
+    // A staircase beside them, and, now and then, a stroke turned along y
+    // or one that runs back in x too, whose box meets the others'.
+    Stroke stairs = staircase(onGrid(-gap - 2), 0);
+    for (Point& p : stairs) p.x -= stairs.back().x - stairs.front().x;
+    o.strokes.push_back(stairs);
+    if (round % 4 == 1) {
+      Stroke alongY = wiggleX(0, 0, 3);
+      for (Point& p : alongY) p = Point{p.y + 40 + gap, p.x};
+      o.strokes.push_back(alongY);
+      o.strokes.push_back(wiggleX(38 + gap, 1, 3));
+    }
+    if (round % 4 == 3) o.strokes.push_back(merged(Stroke{{10, top + gap}, {30, top - 3}, {20, top + gap + 1}, {5, top - 2}}));
+    expectPromisesKept(o, t, "monotone strokes, round " + std::to_string(round));
+    if (HasFailure()) break;
+  }
+}
+
+TEST(Simplify, MonotoneChainsAreTheOnesThatCannotMeetThemselves) {
+  struct Case {
+    const char* name;
+    Stroke points;
+    bool monotone;
+  };
+  const std::vector<Case> cases = {
+      {"strictly right, y up and down", {{0, 0}, {1, 5}, {2, -5}, {3, 5}}, true},
+      {"strictly down, x back and forth", {{0, 0}, {5, -1}, {-5, -2}, {5, -3}}, true},
+      {"staircase up and left", {{0, 0}, {0, 1}, {-1, 1}, {-1, 3}, {-4, 3}}, true},
+      {"one point", {{2, 2}}, true},
+      {"a vertical step in x, y back and forth", {{0, 0}, {1, 0}, {1, 2}, {1, 1}}, false},
+      {"a horizontal step in y, x back and forth", {{0, 0}, {0, 1}, {2, 1}, {1, 1}}, false},
+      {"strictly up, x back and forth", {{0, 0}, {1, 1}, {0, 2}}, true},
+      {"back and forth in both", {{0, 0}, {1, 1}, {0, 2}, {1, 1.5}}, false},
+      {"closed", {{0, 0}, {1, 0}, {1, 1}, {0, 0}}, false},
+  };
+  for (const Case& c : cases) {
+    kestrum::geometry::SimplifyWork work;
+    work.points = c.points;
+    kestrum::geometry::Chain chain;
+    chain.first = 0;
+    chain.last = static_cast<uint32_t>(c.points.size() - 1);
+    chain.closed = c.points.size() > 1 && c.points.front() == c.points.back();
+    EXPECT_EQ(kestrum::geometry::monotoneChain(work.points, chain), c.monotone) << c.name;
   }
 }
 

@@ -129,7 +129,7 @@ uint32_t step(const std::vector<Point>& points, uint32_t i, uint32_t last, doubl
 }  // namespace
 
 void longestReach(const std::vector<Point>& points, uint32_t first, uint32_t last, double tolerance,
-                  std::vector<uint8_t>& kept, std::vector<ReachStep>* steps) {
+                  KeptFlags& kept, std::vector<ReachStep>* steps) {
   const double toleranceSquared = tolerance * tolerance;
   if (steps != nullptr) steps->assign(last - first + 1, ReachStep{});
   kept[first] = 1;

@@ -1,14 +1,18 @@
 // SIMPLIFYOUTLINE: two simplifications of the whole outline, each repaired
-// until nothing meets, and the one with fewer vertices kept (the second
-// repair is skipped when it cannot change which).
-//   1. Douglas-Peucker, then the topology repair: the reference the result
-//      must never exceed.
-//   2. The longest-reach pass, then the same repair. A closed chain is
-//      walked twice, from its first point and from the point Douglas-Peucker
-//      cut it at (the farthest from the first), and the walk with fewer
-//      points is kept; the chain is turned to start there.
+// until nothing meets, and the one with fewer vertices kept.
+//   1. The longest-reach pass, then the topology repair. A closed chain is
+//      walked twice, from its first point and from its cut (the point
+//      farthest from the first, where Douglas-Peucker cuts it too), and the
+//      walk with fewer points is kept; the chain is turned to start there.
+//   2. Douglas-Peucker, then the same repair: the reference the result must
+//      never exceed. The repair only adds points, so Douglas-Peucker's count
+//      before its repair bounds its count after; and Douglas-Peucker itself
+//      only adds points, so it is run only until its count passes the first
+//      result's, which then wins without Douglas-Peucker finished or repaired.
 // Both keep every promise on their own (tolerance, ends, no new meetings),
-// so whichever is smaller is returned whole.
+// so whichever is smaller is returned whole. Both are worked out on the same
+// points: turning a chain changes where Douglas-Peucker starts its walk, not
+// where it cuts (see Chain).
 #include <cstddef>
 #include <algorithm>
 #include <cmath>
@@ -22,6 +26,7 @@ namespace kestrum {
 namespace {
 
 using geometry::Chain;
+using geometry::KeptFlags;
 using geometry::SimplifyWork;
 
 // The strokes as chains, repeated points merged. strokeChain[s] is the chain
@@ -48,41 +53,56 @@ void buildWork(const Outline& outline, SimplifyWork& work, std::vector<int64_t>&
   }
 }
 
-size_t keptCount(const SimplifyWork& work, const Chain& c) {
+size_t keptCount(const KeptFlags& kept, const Chain& c) {
   size_t n = 0;
-  for (uint32_t i = c.first; i <= c.last; ++i) n += work.kept[i];
+  for (uint32_t i = c.first; i <= c.last; ++i) n += kept[i];
   return n;
 }
 
-// Kept vertices of all chains, a closed chain's closing repeat not counted
-// (as repairTopology counts them).
-size_t keptVertices(const SimplifyWork& work) {
-  size_t n = 0;
-  for (const Chain& c : work.chains) n += keptCount(work, c) - (c.closed ? 1 : 0);
-  return n;
-}
-
-// The longest-reach candidate: a copy of the work whose closed chains start
-// where the shorter walk started.
-void longestReachWork(const SimplifyWork& plain, double tolerance, SimplifyWork& out) {
-  out.chains = plain.chains;
-  out.points = plain.points;  // turned below where the other start wins
-  out.kept.assign(plain.points.size(), 0);
+// The longest-reach pass over every chain. A closed chain whose walk from
+// its cut keeps fewer points is turned in place to start there.
+void longestReachAll(SimplifyWork& work, double tolerance, KeptFlags& kept) {
+  kept.assign(work.points.size(), 0);
   std::vector<Point> turned;
-  std::vector<uint8_t> trial;
+  KeptFlags trial;
   std::vector<geometry::ReachStep> steps;
-  for (const Chain& c : plain.chains) {
+  for (Chain& c : work.chains) {
     const bool twice = c.closed && c.last - c.first >= 3;
-    geometry::longestReach(out.points, c.first, c.last, tolerance, out.kept, twice ? &steps : nullptr);
+    geometry::longestReach(work.points, c.first, c.last, tolerance, kept, twice ? &steps : nullptr);
     if (!twice) continue;
-    // The second start: where Douglas-Peucker cut the chain.
-    geometry::longestReachTurned(plain.points, c.first, c.last, c.cut, tolerance, steps, turned, trial);
+    geometry::longestReachTurned(work.points, c.first, c.last, c.cut, tolerance, steps, turned, trial);
     size_t trialCount = 0;
     for (uint8_t k : trial) trialCount += k;
-    if (trialCount < keptCount(out, c)) {
-      std::copy(turned.begin(), turned.end(), out.points.begin() + c.first);
-      std::copy(trial.begin(), trial.end(), out.kept.begin() + c.first);
+    if (trialCount < keptCount(kept, c)) {
+      std::copy(turned.begin(), turned.end(), work.points.begin() + c.first);
+      std::copy(trial.begin(), trial.end(), kept.begin() + c.first);
+      // The stroke's first point, now at distance (chain length - shift)
+      // from the start.
+      const uint32_t n = c.last - c.first, shift = c.cut - c.first;
+      c.cut = c.first + (n - shift);
+      c.turned = true;
     }
+  }
+}
+
+// The kept points of chain c as a stroke. A turned chain that Douglas-Peucker
+// simplified keeps the stroke's own first point (at its cut), and starts
+// there again as the stroke did.
+void writeStroke(const SimplifyWork& work, const KeptFlags& kept, const Chain& c, bool restoreStart, Stroke& s) {
+  s.reserve(keptCount(kept, c));
+  if (!(restoreStart && c.turned)) {
+    for (uint32_t i = c.first; i <= c.last; ++i) {
+      if (kept[i]) s.push_back(work.points[i]);
+    }
+    return;
+  }
+  // Closed: from the first point round to the chain's end, whose repeat is
+  // the chain's start, then on from there back to the first point.
+  for (uint32_t i = c.cut; i < c.last; ++i) {
+    if (kept[i]) s.push_back(work.points[i]);
+  }
+  for (uint32_t i = c.first; i <= c.cut; ++i) {
+    if (kept[i]) s.push_back(work.points[i]);
   }
 }
 
@@ -100,30 +120,22 @@ SimplifyOutcome SIMPLIFYOUTLINE(Outline& outline, double tolerance) {
   // Point indices are 32-bit, and the repair makes up to two segments a point.
   if (total >= (size_t{1} << 30)) return SimplifyOutcome::noMemory;
   try {
-    SimplifyWork dp;
+    SimplifyWork work;
     std::vector<int64_t> strokeChain;
-    buildWork(outline, dp, strokeChain);
-    geometry::douglasPeucker(dp, tolerance);
-    SimplifyWork reach;
-    longestReachWork(dp, tolerance, reach);
-    // The repair only adds points, so Douglas-Peucker's count before its
-    // repair bounds its count after: when the repaired longest-reach
-    // candidate is already below it, Douglas-Peucker's repair (as costly as
-    // the other) cannot change the choice and is skipped.
-    const size_t reachCount = geometry::repairTopology(reach, tolerance);
-    bool reachWins = reachCount < keptVertices(dp);
-    if (!reachWins) reachWins = reachCount < geometry::repairTopology(dp, tolerance);
-    const SimplifyWork& best = reachWins ? reach : dp;
+    buildWork(outline, work, strokeChain);
+    geometry::cutClosedChains(work);
+    KeptFlags reach;
+    longestReachAll(work, tolerance, reach);
+    const size_t reachCount = geometry::repairTopology(work, reach, tolerance);
+    KeptFlags dp;
+    bool reachWins = reachCount < geometry::douglasPeucker(work, tolerance, dp, reachCount);
+    if (!reachWins) reachWins = reachCount < geometry::repairTopology(work, dp, tolerance);
+    const KeptFlags& best = reachWins ? reach : dp;
 
     std::vector<Stroke> strokes(outline.strokes.size());
     for (size_t si = 0; si < strokes.size(); ++si) {
       if (strokeChain[si] < 0) continue;
-      const Chain& c = best.chains[static_cast<size_t>(strokeChain[si])];
-      Stroke& s = strokes[si];
-      s.reserve(keptCount(best, c));
-      for (uint32_t i = c.first; i <= c.last; ++i) {
-        if (best.kept[i]) s.push_back(best.points[i]);
-      }
+      writeStroke(work, best, work.chains[static_cast<size_t>(strokeChain[si])], !reachWins, strokes[si]);
     }
     outline.strokes.swap(strokes);
     return SimplifyOutcome::simplified;

@@ -1,10 +1,12 @@
 // The simplifier's working form of an outline, shared by its passes: all
-// points in one array, each stroke a chain of consecutive points, and a
-// flag per point telling whether the simplified stroke keeps it.
+// points in one array, each stroke a chain of consecutive points. Which
+// points a simplification keeps is a flag per point, in an array of its own,
+// so that two simplifications of the same points can be held side by side.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "kestrum/geometry.h"
@@ -18,17 +20,27 @@ struct Chain {
   uint32_t first = 0;   // index of the first point
   uint32_t last = 0;    // index of the last point (inclusive)
   bool closed = false;  // last point equals first
-  // A closed chain of at least three points: where Douglas-Peucker cuts it,
-  // the point farthest from the first (the first of equals). Set by
-  // douglasPeucker; the longest-reach pass starts its second walk there.
+  // A closed chain of at least three points: the second point, besides its
+  // first, where Douglas-Peucker cuts it open. Set by cutClosedChains to the
+  // point farthest from the first (the first of equals); the longest-reach
+  // pass starts its second walk there.
   uint32_t cut = 0;
+  // The longest-reach pass turned the chain to start at its cut; cut then
+  // holds where the stroke's own first point went, so that Douglas-Peucker
+  // still cuts the chain at the same two points.
+  bool turned = false;
 };
 
 struct SimplifyWork {
-  std::vector<Point> points;   // every chain's points, chain after chain
-  std::vector<Chain> chains;   // in stroke order
-  std::vector<uint8_t> kept;   // per point: 1 when the simplified chain keeps it
+  std::vector<Point> points;  // every chain's points, chain after chain
+  std::vector<Chain> chains;  // in stroke order
 };
+
+// Per point, 1 where a simplification keeps it.
+using KeptFlags = std::vector<uint8_t>;
+
+// Sets every closed chain's cut (see Chain).
+void cutClosedChains(SimplifyWork& work);
 
 // Whether p lies within tolerance of segment [a, b]: by the squared distance
 // in doubles (toleranceSquared) for a positive tolerance, exactly (on the
@@ -61,13 +73,30 @@ uint32_t splitPointIfWanting(const std::vector<Point>& points, uint32_t i, uint3
 // Segments between neighbouring points cannot be split and are left as they
 // are. Gives the count of kept points, closing repeats not counted. Throws
 // std::bad_alloc.
-size_t repairTopology(SimplifyWork& work, double tolerance);
+size_t repairTopology(const SimplifyWork& work, KeptFlags& kept, double tolerance);
 
-// Douglas-Peucker on every chain, marking the points it keeps (work.kept is
+// Whether each chain is alone: monotone (see monotoneChain) and with a box,
+// over all its points, that meets no other chain's box. No simplification of
+// a chain alone can meet itself or another chain, so the repair passes over
+// it. The boxes are compared by a sweep with a bounded amount of work; where
+// that bound is reached, chains are reported as not alone.
+std::vector<uint8_t> chainsAlone(const SimplifyWork& work);
+
+// Whether an open chain's points run strictly one way in x, or strictly one
+// way in y, or one way in both x and y (each step never backwards in either,
+// as a traced staircase runs between two turns). Any points taken from such a
+// chain in order make a path whose segments meet only the next and the
+// previous one, and those only at their shared ends.
+bool monotoneChain(const std::vector<Point>& points, const Chain& chain);
+
+// Douglas-Peucker on every chain, marking the points it keeps (kept is
 // sized and cleared here): ends kept, a closed chain split at its first
-// point and the point farthest from it (noted in the chain's cut), and
-// every chord that does not fit (chordFits) split at its farthest point.
-void douglasPeucker(SimplifyWork& work, double tolerance);
+// point and its cut, and every chord that does not fit (chordFits) split
+// at its farthest point. Gives the count of kept points, closing repeats not
+// counted. It only ever adds points, so it stops as soon as that count
+// passes enough and gives the count so far: a lower bound for the full one.
+size_t douglasPeucker(const SimplifyWork& work, double tolerance, KeptFlags& kept,
+                      size_t enough = std::numeric_limits<size_t>::max());
 
 // What the longest-reach pass did from a point it stepped from, in
 // chain-relative indices: where the step went and the farthest point it
@@ -83,7 +112,7 @@ struct ReachStep {
 // directions proposes, and on from there. Marks what it keeps in kept, and
 // its steps in steps (chain-relative) when given.
 void longestReach(const std::vector<Point>& points, uint32_t first, uint32_t last, double tolerance,
-                  std::vector<uint8_t>& kept, std::vector<ReachStep>* steps = nullptr);
+                  KeptFlags& kept, std::vector<ReachStep>* steps = nullptr);
 
 // The same pass on closed chain points[first .. last] started at its point
 // cut: the chain turned to start there goes to turned (its closing repeat

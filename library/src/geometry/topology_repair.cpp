@@ -16,10 +16,14 @@
 // or one stroke passing twice) is a shared point. Where two kept paths pass
 // through one, their neighbours decide whether they cross there; the four
 // segments of two crossing paths are all split.
+//
+// Chains alone (chainsAlone: monotone, their box meeting no other chain's)
+// cannot come to meet anything, and stay out of the grid and the checks.
 #include <cstddef>
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "segment_grid.h"
@@ -40,8 +44,8 @@ enum PointRole : uint8_t {
 
 class Repair {
  public:
-  Repair(SimplifyWork& work, double tolerance)
-      : w_(work), points_(work.points), tolerance_(tolerance), toleranceSquared_(tolerance * tolerance) {}
+  Repair(const SimplifyWork& work, KeptFlags& kept, double tolerance)
+      : w_(work), kept_(kept), points_(work.points), tolerance_(tolerance), toleranceSquared_(tolerance * tolerance) {}
 
   size_t run();
 
@@ -75,7 +79,7 @@ class Repair {
     uint32_t segIn, segOut;  // the segments ending and starting at the node
   };
 
-  void setUp();
+  void setUp(const std::vector<uint8_t>& alone);
   uint32_t addSegment(uint32_t na, uint32_t nb);
   void check(uint32_t s);
   void checkSharedPoint(uint32_t v, uint32_t m);
@@ -85,11 +89,14 @@ class Repair {
   void split(uint32_t s, std::vector<uint32_t>& made);
   const Point& at(uint32_t node) const { return points_[nodes_[node].point]; }
 
-  SimplifyWork& w_;
+  const SimplifyWork& w_;
+  KeptFlags& kept_;
   const std::vector<Point>& points_;
   double tolerance_, toleranceSquared_;
   std::vector<Node> nodes_;  // chain after chain, in point order; those the repair adds after them
   size_t closedChains_ = 0;
+  // The first nodes of the chains to repair (not alone), and of the next.
+  std::vector<std::pair<uint32_t, uint32_t>> toRepair_;
   std::vector<Segment> segs_;
   std::vector<SegmentNodes> segNodes_;
   // Per segment, the last check that met it (its stamp), or kNone once it
@@ -102,8 +109,8 @@ class Repair {
   SegmentGrid* grid_ = nullptr;
 };
 
-void Repair::setUp() {
-  const std::vector<uint8_t>& kept = w_.kept;
+void Repair::setUp(const std::vector<uint8_t>& alone) {
+  const std::vector<uint8_t>& kept = kept_;
   size_t keptCount = 0;
   for (uint8_t k : kept) keptCount += k;
   // The kept points' indices, gathered without a branch per point (which
@@ -119,7 +126,8 @@ void Repair::setUp() {
   nodes_.reserve(keptCount + keptCount / 4 + 16);
   nodes_.resize(keptCount);
   size_t j = 0;
-  for (const Chain& c : w_.chains) {
+  for (size_t ci = 0; ci < w_.chains.size(); ++ci) {
+    const Chain& c = w_.chains[ci];
     // A chain's ends are kept, so its nodes run from the one at c.first to
     // the one at c.last.
     const uint32_t firstNode = static_cast<uint32_t>(j);
@@ -130,6 +138,7 @@ void Repair::setUp() {
     }
     const uint32_t lastNode = static_cast<uint32_t>(j - 1);
     nodes_[lastNode].next = kNone;
+    if (!alone[ci]) toRepair_.push_back({firstNode, lastNode + 1});
     if (c.closed) {
       ++closedChains_;
       nodes_[firstNode].role = kClosedFirst;
@@ -242,7 +251,7 @@ void Repair::split(uint32_t s, std::vector<uint32_t>& made) {
   const SegmentNodes ends = segNodes_[s];
   seen_[s] = kNone;
   const uint32_t f = farthestFromChord(points_, seg.a, seg.b);
-  w_.kept[f] = 1;
+  kept_[f] = 1;
   const uint32_t nf = static_cast<uint32_t>(nodes_.size());
   nodes_.push_back(Node{f, ends.a, ends.b, kNone, kInner});
   nodes_[ends.a].next = nf;
@@ -252,26 +261,38 @@ void Repair::split(uint32_t s, std::vector<uint32_t>& made) {
 }
 
 size_t Repair::run() {
-  setUp();
+  const std::vector<uint8_t> alone = chainsAlone(w_);
+  if (std::all_of(alone.begin(), alone.end(), [](uint8_t a) { return a != 0; })) {
+    // Nothing to repair (and every chain open): the count is the kept points'.
+    size_t count = 0;
+    for (uint8_t k : kept_) count += k;
+    return count;
+  }
+  setUp(alone);
   if (nodes_.empty()) return 0;
   double minX = std::numeric_limits<double>::infinity(), minY = minX, maxX = -minX, maxY = -minX;
-  for (const Node& node : nodes_) {
-    const Point& p = points_[node.point];
-    minX = std::min(minX, p.x);
-    maxX = std::max(maxX, p.x);
-    minY = std::min(minY, p.y);
-    maxY = std::max(maxY, p.y);
+  size_t repairedNodes = 0;
+  for (const auto& [firstNode, endNode] : toRepair_) {
+    repairedNodes += endNode - firstNode;
+    for (uint32_t v = firstNode; v < endNode; ++v) {
+      const Point& p = points_[nodes_[v].point];
+      minX = std::min(minX, p.x);
+      maxX = std::max(maxX, p.x);
+      minY = std::min(minY, p.y);
+      maxY = std::max(maxY, p.y);
+    }
   }
-  SegmentGrid grid(minX, minY, maxX, maxY, nodes_.size());
+  SegmentGrid grid(minX, minY, maxX, maxY, repairedNodes);
   grid_ = &grid;
-  segs_.reserve(nodes_.size() + nodes_.size() / 2);
+  segs_.reserve(repairedNodes + repairedNodes / 2);
   segNodes_.reserve(segs_.capacity());
   seen_.reserve(segs_.capacity());
   std::vector<uint32_t> dirty, made;
-  dirty.reserve(nodes_.size());
-  const uint32_t initialNodes = static_cast<uint32_t>(nodes_.size());
-  for (uint32_t v = 0; v < initialNodes; ++v) {
-    if (nodes_[v].next != kNone && nodes_[v].role != kClosedLast) dirty.push_back(addSegment(v, nodes_[v].next));
+  dirty.reserve(repairedNodes);
+  for (const auto& [firstNode, endNode] : toRepair_) {
+    for (uint32_t v = firstNode; v < endNode; ++v) {
+      if (nodes_[v].next != kNone && nodes_[v].role != kClosedLast) dirty.push_back(addSegment(v, nodes_[v].next));
+    }
   }
   while (!dirty.empty()) {
     toSplit_.clear();
@@ -287,6 +308,8 @@ size_t Repair::run() {
 
 }  // namespace
 
-size_t repairTopology(SimplifyWork& work, double tolerance) { return Repair(work, tolerance).run(); }
+size_t repairTopology(const SimplifyWork& work, KeptFlags& kept, double tolerance) {
+  return Repair(work, kept, tolerance).run();
+}
 
 }  // namespace kestrum::geometry
