@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "exact_predicates.h"
 #include "segment_grid.h"
 #include "segment_relations.h"
 #include "simplify_work.h"
@@ -237,6 +238,14 @@ void Repair::check(uint32_t s) {
     // Apart in x or in y: no meeting and no shared end.
     if (std::max(other.pa.x, other.pb.x) < loX || std::min(other.pa.x, other.pb.x) > hiX ||
         std::max(other.pa.y, other.pb.y) < loY || std::min(other.pa.y, other.pb.y) > hiY)
+      return;
+    // Most nearby segments lie wholly on one side of the other's line (as
+    // neighbouring strokes running side by side do): they neither meet nor
+    // share an end, settled here by the inline orientation filter before
+    // the full test is called.
+    const Point &c = other.pa, &d = other.pb;
+    if (orient2d(a.x, a.y, b.x, b.y, c.x, c.y) * orient2d(a.x, a.y, b.x, b.y, d.x, d.y) > 0 ||
+        orient2d(c.x, c.y, d.x, d.y, a.x, a.y) * orient2d(c.x, c.y, d.x, d.y, b.x, b.y) > 0)
       return;
     if (segmentsClash(a, b, other.pa, other.pb)) {
       mark(s);
