@@ -53,10 +53,10 @@ void placeAll(const Polygon* shapes, int32_t count, Scratch& sc) {
     const size_t at = sc.start[static_cast<size_t>(i)];
     double* xs = sc.xs.data() + at;
     double* ys = sc.ys.data() + at;
-    detail::placeRing(shape, detail::placementOf(shape), xs, ys);
+    const bool tame = detail::placeRing(shape, detail::placementOf(shape), xs, ys);
     detail::PlacedShape& p = sc.placed[static_cast<size_t>(i)];
     p = {xs + 1, ys + 1, shape.vertices, shape.vertexCount};  // the ring keeps vertex k at k + 1
-    detail::measure(p);
+    detail::measure(p, tame);  // a tame ring is finite
   }
 }
 

@@ -33,24 +33,36 @@ namespace detail {
 
 using geometry::orient2d;
 
-void measure(PlacedShape& s) {
+void measure(PlacedShape& s, bool knownFinite) {
   s.finite = s.count > 0;
   if (s.count <= 0) return;
-  double minX = s.xs[0], maxX = s.xs[0], minY = s.ys[0], maxY = s.ys[0];
-  // A NaN keeps the box as it was (every comparison with it is false), so
-  // finiteness is asked once at the end, of the box and of a sum that any
-  // NaN or infinity makes NaN or infinite.
-  double sum = 0.0;
-  for (int32_t k = 0; k < s.count; ++k) {
-    const double x = s.xs[k], y = s.ys[k];
-    sum += (x - x) + (y - y);
-    minX = x < minX ? x : minX;
-    maxX = x > maxX ? x : maxX;
-    minY = y < minY ? y : minY;
-    maxY = y > maxY ? y : maxY;
+  // Two boxes, of the even and the odd vertices, so that each minimum and
+  // maximum waits on the one two vertices back rather than on the last.
+  double minX0 = s.xs[0], maxX0 = minX0, minY0 = s.ys[0], maxY0 = minY0;
+  double minX1 = minX0, maxX1 = minX0, minY1 = minY0, maxY1 = minY0;
+  int32_t k = 1;
+  for (; k + 1 < s.count; k += 2) {
+    const double x0 = s.xs[k], y0 = s.ys[k], x1 = s.xs[k + 1], y1 = s.ys[k + 1];
+    minX0 = x0 < minX0 ? x0 : minX0, maxX0 = x0 > maxX0 ? x0 : maxX0;
+    minY0 = y0 < minY0 ? y0 : minY0, maxY0 = y0 > maxY0 ? y0 : maxY0;
+    minX1 = x1 < minX1 ? x1 : minX1, maxX1 = x1 > maxX1 ? x1 : maxX1;
+    minY1 = y1 < minY1 ? y1 : minY1, maxY1 = y1 > maxY1 ? y1 : maxY1;
   }
-  s.minX = minX, s.maxX = maxX, s.minY = minY, s.maxY = maxY;
-  s.finite = sum == 0.0;
+  if (k < s.count) {
+    const double x = s.xs[k], y = s.ys[k];
+    minX0 = x < minX0 ? x : minX0, maxX0 = x > maxX0 ? x : maxX0;
+    minY0 = y < minY0 ? y : minY0, maxY0 = y > maxY0 ? y : maxY0;
+  }
+  s.minX = minX1 < minX0 ? minX1 : minX0, s.maxX = maxX1 > maxX0 ? maxX1 : maxX0;
+  s.minY = minY1 < minY0 ? minY1 : minY0, s.maxY = maxY1 > maxY0 ? maxY1 : maxY0;
+  if (knownFinite) return;
+  // A NaN keeps the box as it was (every comparison with it is false), so
+  // finiteness is asked apart: x - x is 0 for a finite x and NaN otherwise.
+  int notFinite = 0;
+  for (int32_t k = 0; k < s.count; ++k) {
+    notFinite |= static_cast<int>((s.xs[k] - s.xs[k]) + (s.ys[k] - s.ys[k]) != 0.0);
+  }
+  s.finite = notFinite == 0;
 }
 
 bool segmentsMeet(double ax, double ay, double bx, double by, double cx, double cy, double dx, double dy) {
@@ -329,13 +341,13 @@ int32_t SHAPESOVERLAP(const Polygon& first, const Polygon& second) {
     buffer = heap.data();
   }
   double *ax = buffer, *ay = ax + n, *bx = ay + n, *by = bx + m;
-  detail::placeRing(first, detail::placementOf(first), ax, ay);
-  detail::placeRing(second, detail::placementOf(second), bx, by);
+  const bool firstTame = detail::placeRing(first, detail::placementOf(first), ax, ay);
+  const bool secondTame = detail::placeRing(second, detail::placementOf(second), bx, by);
   // The ring layout keeps vertex k at position k + 1.
   detail::PlacedShape a{ax + 1, ay + 1, first.vertices, first.vertexCount};
   detail::PlacedShape b{bx + 1, by + 1, second.vertices, second.vertexCount};
-  detail::measure(a);
-  detail::measure(b);
+  detail::measure(a, firstTame);  // a tame ring is finite
+  detail::measure(b, secondTame);
   try {
     return detail::placedShapesOverlap(a, b);
   } catch (const std::bad_alloc&) {

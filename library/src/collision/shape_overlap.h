@@ -44,8 +44,9 @@ inline int32_t segmentStart(const PlacedShape& s, int32_t k) {
   return (k + 1 == s.count || s.vertices[k + 1].penUp != 0) ? k : -1;
 }
 
-// Fills box and finiteness from xs and ys.
-void measure(PlacedShape& s);
+// Fills box and finiteness from xs and ys; knownFinite (as for a ring that
+// placeRing found tame) skips the look at every coordinate's finiteness.
+void measure(PlacedShape& s, bool knownFinite = false);
 
 // 1 when the two finite shapes share a point, as SHAPESOVERLAP defines it;
 // 0 otherwise (and for any shape that is empty or not finite). Uses the
