@@ -21,7 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <memory_resource>
+#include <new>
 #include <set>
 #include <vector>
 
@@ -32,6 +32,61 @@ namespace kestrum::geometry {
 namespace {
 
 constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
+
+// Memory for the sweep status's tree nodes: nodes given back are kept in a
+// list by the thread and handed out again, so inserting and erasing edges
+// costs no call to malloc once a region of similar size has been swept. At
+// most kKeptNodes are kept; the list is freed when the thread ends.
+constexpr size_t kKeptNodes = 4096;
+
+struct NodeList {
+  void* head = nullptr;
+  size_t count = 0;
+  ~NodeList() {
+    while (head != nullptr) {
+      void* next = *static_cast<void**>(head);
+      ::operator delete(head);
+      head = next;
+    }
+  }
+};
+
+template <class T>
+struct RecycledNodes {
+  static_assert(sizeof(T) >= sizeof(void*));
+  using value_type = T;
+  RecycledNodes() = default;
+  template <class U>
+  RecycledNodes(const RecycledNodes<U>&) {}
+  static NodeList& kept() {
+    thread_local NodeList list;
+    return list;
+  }
+  T* allocate(size_t n) {
+    NodeList& list = kept();
+    if (n == 1 && list.head != nullptr) {
+      void* node = list.head;
+      list.head = *static_cast<void**>(node);
+      --list.count;
+      return static_cast<T*>(node);
+    }
+    return static_cast<T*>(::operator new(n * sizeof(T)));
+  }
+  void deallocate(T* p, size_t n) {
+    NodeList& list = kept();
+    if (n == 1 && list.count < kKeptNodes) {
+      *reinterpret_cast<void**>(p) = list.head;
+      list.head = p;
+      ++list.count;
+      return;
+    }
+    ::operator delete(p);
+  }
+  template <class U>
+  bool operator==(const RecycledNodes<U>&) const {
+    return true;
+  }
+};
 
 struct SweepEdge {
   uint32_t upper, lower;  // upper < lower in sweep order
@@ -66,16 +121,10 @@ class Sweep {
   static bool leftOf(const Entry& a, const Entry& b);
   bool meet(uint32_t e1, uint32_t e2) const;
 
-  // The status's nodes come from a pool kept by the thread: inserting and
-  // erasing reuse a few hot nodes instead of calling malloc for each edge.
-  static std::pmr::memory_resource* nodes() {
-    thread_local std::pmr::unsynchronized_pool_resource pool;
-    return &pool;
-  }
-
   const RegionGraph& g_;
   std::vector<SweepEdge>* edges_ = nullptr;
-  std::pmr::set<Entry, Order> status_{nodes()};
+  using Status = std::set<Entry, Order, RecycledNodes<Entry>>;
+  Status status_;
 };
 
 // Edges in the status never cross and share at most their upper vertex;
@@ -115,7 +164,7 @@ bool Sweep::run(std::vector<SweepEdge>& edges, std::vector<std::pair<uint32_t, u
   const uint32_t n = static_cast<uint32_t>(g_.vertices.size());
   // Edges by vertex: those ending at it (from above) and those starting.
   thread_local std::vector<uint32_t> startAt, endAt, starting, ending, fillS, fillE, ups, downs;
-  thread_local std::vector<std::pmr::set<Entry, Order>::iterator> place;
+  thread_local std::vector<Status::iterator> place;
   startAt.assign(n + 1, 0);
   endAt.assign(n + 1, 0);
   for (const SweepEdge& e : edges) {
