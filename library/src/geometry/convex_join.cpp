@@ -44,8 +44,12 @@ uint32_t findRoot(std::vector<uint32_t>& parent, uint32_t i) {
 void twinsOf(std::vector<uint32_t>& twin, const std::vector<uint32_t>& origin, const std::vector<uint32_t>& dest,
              size_t vertexCount) {
   const uint32_t halves = static_cast<uint32_t>(origin.size());
-  thread_local std::vector<uint32_t> start, bucket, fill;
-  const AtScopeEnd release{[] { releaseIfLarge(start, bucket, fill); }};
+  thread_local std::vector<uint32_t> startKept, bucketKept, fillKept;
+  // Bound once: each use of a thread_local itself would look up the thread's copy.
+  std::vector<uint32_t>& start = startKept;
+  std::vector<uint32_t>& bucket = bucketKept;
+  std::vector<uint32_t>& fill = fillKept;
+  const AtScopeEnd release{[&] { releaseIfLarge(start, bucket, fill); }};
   start.assign(vertexCount + 1, 0);
   for (uint32_t h = 0; h < halves; ++h) ++start[std::min(origin[h], dest[h]) + 1];
   for (size_t v = 0; v < vertexCount; ++v) start[v + 1] += start[v];
@@ -75,8 +79,10 @@ void twinsOf(std::vector<uint32_t>& twin, const std::vector<uint32_t>& origin, c
 // Sorts keys by their high 32 bits, keeping the order of equal ones: four
 // byte passes, each skipped when all keys share that byte.
 void sortByHighHalf(std::vector<uint64_t>& keys) {
-  thread_local std::vector<uint64_t> scratch;
-  const AtScopeEnd release{[] { releaseIfLarge(scratch); }};
+  thread_local std::vector<uint64_t> scratchKept;
+  // Bound once: each use of a thread_local itself would look up the thread's copy.
+  std::vector<uint64_t>& scratch = scratchKept;
+  const AtScopeEnd release{[&] { releaseIfLarge(scratch); }};
   const size_t n = keys.size();
   // Few keys: clearing and summing the byte counts would cost more than a
   // comparison sort (which gives the same order, the low half being the
@@ -120,12 +126,22 @@ void joinConvex(ConvexCycles& out, const RegionGraph& g, const std::vector<Trian
     uint32_t origin, dest, next, prev;
   };
   // Working space kept from call to call (see pieces_work.h).
-  thread_local std::vector<Half> half;
-  thread_local std::vector<uint32_t> origin, dest, twin, parent;
-  thread_local std::vector<uint64_t> shared;
-  thread_local std::vector<int32_t> strict;
-  thread_local std::vector<uint8_t> removed, walked;
-  const AtScopeEnd release{[] { releaseIfLarge(half, origin, dest, twin, parent, shared, strict, removed, walked); }};
+  thread_local std::vector<Half> halfKept;
+  thread_local std::vector<uint32_t> originKept, destKept, twinKept, parentKept;
+  thread_local std::vector<uint64_t> sharedKept;
+  thread_local std::vector<int32_t> strictKept;
+  thread_local std::vector<uint8_t> removedKept, walkedKept;
+  // Bound once: each use of a thread_local itself would look up the thread's copy.
+  std::vector<Half>& half = halfKept;
+  std::vector<uint32_t>& origin = originKept;
+  std::vector<uint32_t>& dest = destKept;
+  std::vector<uint32_t>& twin = twinKept;
+  std::vector<uint32_t>& parent = parentKept;
+  std::vector<uint64_t>& shared = sharedKept;
+  std::vector<int32_t>& strict = strictKept;
+  std::vector<uint8_t>& removed = removedKept;
+  std::vector<uint8_t>& walked = walkedKept;
+  const AtScopeEnd release{[&] { releaseIfLarge(half, origin, dest, twin, parent, shared, strict, removed, walked); }};
   half.resize(halves);
   origin.resize(halves);
   dest.resize(halves);

@@ -163,8 +163,18 @@ bool Sweep::run(std::vector<SweepEdge>& edges, std::vector<std::pair<uint32_t, u
   edges_ = &edges;
   const uint32_t n = static_cast<uint32_t>(g_.vertices.size());
   // Edges by vertex: those ending at it (from above) and those starting.
-  thread_local std::vector<uint32_t> startAt, endAt, starting, ending, fillS, fillE, ups, downs;
-  thread_local std::vector<Status::iterator> place;
+  thread_local std::vector<uint32_t> startAtKept, endAtKept, startingKept, endingKept, fillSKept, fillEKept, upsKept, downsKept;
+  thread_local std::vector<Status::iterator> placeKept;
+  // Bound once: each use of a thread_local itself would look up the thread's copy.
+  std::vector<uint32_t>& startAt = startAtKept;
+  std::vector<uint32_t>& endAt = endAtKept;
+  std::vector<uint32_t>& starting = startingKept;
+  std::vector<uint32_t>& ending = endingKept;
+  std::vector<uint32_t>& fillS = fillSKept;
+  std::vector<uint32_t>& fillE = fillEKept;
+  std::vector<uint32_t>& ups = upsKept;
+  std::vector<uint32_t>& downs = downsKept;
+  std::vector<Status::iterator>& place = placeKept;
   startAt.assign(n + 1, 0);
   endAt.assign(n + 1, 0);
   for (const SweepEdge& e : edges) {
@@ -186,7 +196,7 @@ bool Sweep::run(std::vector<SweepEdge>& edges, std::vector<std::pair<uint32_t, u
     }
   }
   place.assign(edges.size(), status_.end());
-  const AtScopeEnd release{[] { releaseIfLarge(startAt, endAt, starting, ending, fillS, fillE, place); }};
+  const AtScopeEnd release{[&] { releaseIfLarge(startAt, endAt, starting, ending, fillS, fillE, place); }};
 
   for (uint32_t v = 0; v < n; ++v) {
     const uint32_t k = endAt[v + 1] - endAt[v], m = startAt[v + 1] - startAt[v];
@@ -342,17 +352,28 @@ bool triangulateRegion(std::vector<Triangle>& triangles, const RegionGraph& g, b
     uint32_t to;
     bool usable;  // the half-edge v->to has the inside on its left
   };
-  thread_local std::vector<SweepEdge> edges;
-  thread_local std::vector<std::pair<uint32_t, uint32_t>> diagonals;
-  thread_local std::vector<uint32_t> first, fill, twin, face;
-  thread_local std::vector<Link> links;
-  thread_local std::vector<uint8_t> done;
-  thread_local std::vector<ChainItem> order, stack;
+  thread_local std::vector<SweepEdge> edgesKept;
+  thread_local std::vector<std::pair<uint32_t, uint32_t>> diagonalsKept;
+  thread_local std::vector<uint32_t> firstKept, fillKept, twinKept, faceKept;
+  thread_local std::vector<Link> linksKept;
+  thread_local std::vector<uint8_t> doneKept;
+  thread_local std::vector<ChainItem> orderKept, stackKept;
+  // Bound once: each use of a thread_local itself would look up the thread's copy.
+  std::vector<SweepEdge>& edges = edgesKept;
+  std::vector<std::pair<uint32_t, uint32_t>>& diagonals = diagonalsKept;
+  std::vector<uint32_t>& first = firstKept;
+  std::vector<uint32_t>& fill = fillKept;
+  std::vector<uint32_t>& twin = twinKept;
+  std::vector<uint32_t>& face = faceKept;
+  std::vector<Link>& links = linksKept;
+  std::vector<uint8_t>& done = doneKept;
+  std::vector<ChainItem>& order = orderKept;
+  std::vector<ChainItem>& stack = stackKept;
   edges.clear();
   edges.reserve(g.edges.size());
   for (const auto& [a, b] : g.edges) edges.push_back({a, b});
   diagonals.clear();
-  const AtScopeEnd release{[] { releaseIfLarge(edges, diagonals, first, fill, twin, links, done); }};
+  const AtScopeEnd release{[&] { releaseIfLarge(edges, diagonals, first, fill, twin, links, done); }};
   {
     Sweep sweep(g);
     if (!sweep.run(edges, diagonals, checkMeetings)) return false;
@@ -421,8 +442,7 @@ bool triangulateRegion(std::vector<Triangle>& triangles, const RegionGraph& g, b
         const uint32_t to = links[at].to;
         // Next: the neighbour of `to` just clockwise of `from`.
         const uint32_t back = twin[at];
-        const uint32_t deg = first[to + 1] - first[to];
-        at = first[to] + (back - first[to] + deg - 1) % deg;
+        at = back == first[to] ? first[to + 1] - 1 : back - 1;
         from = to;
       }
       triangulateMonotone(g, face, triangles, order, stack);
