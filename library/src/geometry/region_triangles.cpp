@@ -110,9 +110,11 @@ class Sweep {
   // An edge in the status carries its ends' points, so that placing an
   // edge compares with what the tree's nodes hold, without looking up the
   // edge and its vertices for every node passed.
+  // Its fields are mutable so that an edge going on from a regular vertex
+  // can take over the node of the one ending there (see run).
   struct Entry {
-    Point upperPoint, lowerPoint;
-    uint32_t upper, id;
+    mutable Point upperPoint, lowerPoint;
+    mutable uint32_t upper, id;
   };
   struct Order {
     bool operator()(const Entry& e1, const Entry& e2) const { return leftOf(e1, e2); }
@@ -215,12 +217,28 @@ bool Sweep::run(std::vector<SweepEdge>& edges, std::vector<std::pair<uint32_t, u
       }
       if (checkMeetings && m == 0 && meet(left, it == status_.end() ? kNone : it->id)) return false;
     }
-    for (uint32_t i = 0; i < k; ++i) status_.erase(place[ups[i]]);
-    for (uint32_t i = startAt[v]; i < startAt[v + 1]; ++i) {
-      const SweepEdge& e = edges[starting[i]];
-      const auto [where, inserted] = status_.insert({at(e.upper), at(e.lower), e.upper, starting[i]});
-      if (!inserted) return false;  // overlaps an edge already there
-      place[starting[i]] = where;
+    if (k == 1 && m == 1) {
+      // A regular vertex: just below v, the edge going on from it lies
+      // where the one ending at v lay just above, between the same
+      // neighbours, so it takes that node over without a search or a
+      // rebalance. (An edge it overlaps or touches would pass through v,
+      // so be one of those neighbours, which the meeting check below asks.)
+      const uint32_t id = starting[startAt[v]];
+      const SweepEdge& e = edges[id];
+      const auto where = place[ups[0]];
+      where->upperPoint = at(e.upper);
+      where->lowerPoint = at(e.lower);
+      where->upper = e.upper;
+      where->id = id;
+      place[id] = where;
+    } else {
+      for (uint32_t i = 0; i < k; ++i) status_.erase(place[ups[i]]);
+      for (uint32_t i = startAt[v]; i < startAt[v + 1]; ++i) {
+        const SweepEdge& e = edges[starting[i]];
+        const auto [where, inserted] = status_.insert({at(e.upper), at(e.lower), e.upper, starting[i]});
+        if (!inserted) return false;  // overlaps an edge already there
+        place[starting[i]] = where;
+      }
     }
     if (m > 0) {
       auto it = place[starting[startAt[v]]];
