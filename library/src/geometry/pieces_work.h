@@ -20,9 +20,9 @@ namespace kestrum::geometry {
 
 // Working space above this many elements is given back after use, so that
 // one huge region does not hold its memory for the thread's lifetime. Up to
-// it (regions of about 300,000 corners) it is kept, some 300 bytes a corner
-// in all: giving it back and touching fresh pages on the next call cost a
-// region of 126,000 corners about a third of its time.
+// it (regions of about 300,000 corners) it is kept: giving it back and
+// touching fresh pages on the next call made a region of 126,000 corners
+// take 1.6 times as long.
 constexpr size_t kKeptElements = size_t{1} << 20;
 
 template <class... Vectors>
