@@ -329,6 +329,43 @@ TEST_P(RayCastAt, ShortAndLongShapesDecideAlike) {
   EXPECT_GT(hits, 300);
 }
 
+// The list skips shapes whose surrounding box the ray misses: that box must
+// hold every placed vertex, also far from the origin and at large scales,
+// where the placement rounds most. Rays ending exactly on a shape's
+// outermost world vertex (and rays leaving from it, away from the shape)
+// must still hit it, in the list as alone.
+TEST_P(RayCastAt, ListKeepsShapesTouchedAtTheirOutermostVertex) {
+  std::mt19937_64 rng(8);
+  std::uniform_real_distribution<double> u(-1, 1);
+  for (int trial = 0; trial < 300; ++trial) {
+    std::vector<Polygon> shapes(3);
+    for (Polygon& shape : shapes) {
+      for (int k = 0; k < 3 + trial % 9; ++k) kestrum::ADDVERTEX(shape, 10 * u(rng), 10 * u(rng), 0xFFFFFFFF, 0, 1);
+      shape.angle = 7 * u(rng), shape.scale = std::ldexp(1 + u(rng), trial % 30 - 10);
+      shape.x = std::ldexp(u(rng), trial % 40), shape.y = std::ldexp(u(rng), trial % 40);
+    }
+    const Polygon& target = shapes[1];
+    int32_t outermost = 0;
+    for (int32_t k = 1; k < target.vertexCount; ++k) {
+      const Vertex& v = target.vertices[k];
+      const Vertex& o = target.vertices[outermost];
+      if (std::hypot(v.x, v.y) > std::hypot(o.x, o.y)) outermost = k;
+    }
+    std::unique_ptr<Vertex[]> w(kestrum::APPLYTRANSFORMATION(target));
+    const Vertex end(w[static_cast<size_t>(outermost)].x, w[static_cast<size_t>(outermost)].y, 0, 0);
+    // From further out along the line from the origin through the vertex.
+    const double dx = end.x - target.x, dy = end.y - target.y;
+    const Vertex far(end.x + dx, end.y + dy, 0, 0);
+    for (const auto& [f, t] : {std::pair{far, end}, std::pair{end, far}}) {
+      RayHit alone, listed;
+      ASSERT_EQ(kestrum::RAYCAST(target, f, t, alone), 1) << trial << "\n" << vexlo_test::shapeText(target);
+      ASSERT_EQ(kestrum::RAYCASTLIST(shapes.data() + 1, 1, f, t, listed), 1) << trial;
+      EXPECT_EQ(listed.fraction, alone.fraction) << trial;
+      EXPECT_EQ(listed.segment, alone.segment) << trial;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kernels, RayCastAt, vexlo_test::kKernelLevels, vexlo_test::kernelName);
 
 }  // namespace

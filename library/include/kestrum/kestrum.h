@@ -332,9 +332,10 @@ int32_t RAYCAST(const Polygon& shape, const Vertex& from, const Vertex& to, RayH
 
 // The first hit among shapes[0..count-1]: RAYCAST's, with the smallest
 // fraction over all shapes, equal fractions going to the lowest shape
-// index; hit.shape says which. Each shape's world box is found first and
-// the shape skipped when the ray exactly misses that box. 0 when nothing is
-// hit (hit untouched).
+// index; hit.shape says which. A shape is skipped at once when the ray's
+// box misses a box that surely holds all of the shape (found from its scale
+// and its stored points' reach, without a sine or cosine). 0 when nothing
+// is hit (hit untouched).
 int32_t RAYCASTLIST(const Polygon* shapes, int32_t count, const Vertex& from, const Vertex& to, RayHit& hit);
 
 // Draws the stored plumb lines (no refresh): the side at the smallest x and

@@ -387,6 +387,26 @@ bool castOne(const Polygon& shape, const Ray& r, double best, RayHit& hit) {
   return true;
 }
 
+// True when the ray's box lies apart from a box around the shape that holds
+// every placed vertex, found without sine or cosine: a stored point p lands
+// within scale * |p| <= scale * sqrt(2) * max(|px|, |py|) of the origin on
+// each axis, up to a few rounding units of that and of the origin's
+// coordinate, which the margins cover many times over (and an absolute one
+// whatever underflow loses). A NaN anywhere rejects nothing.
+bool surelyMissed(const Polygon& shape, const Ray& r) {
+  double reach = 0.0;
+  for (int32_t k = 0; k < shape.vertexCount; ++k) {
+    reach = greater(reach, greater(std::fabs(shape.vertices[k].x), std::fabs(shape.vertices[k].y)));
+  }
+  constexpr double kSqrt2WithMargin = 1.4142135623730951 * (1.0 + 0x1p-40);
+  constexpr double kOriginMargin = 0x1p-50, kFloor = 0x1p-1000;
+  const double spread = std::fabs(shape.scale) * reach * kSqrt2WithMargin;
+  const double aroundX = spread + std::fabs(shape.x) * kOriginMargin + kFloor;
+  const double aroundY = spread + std::fabs(shape.y) * kOriginMargin + kFloor;
+  return r.maxX < shape.x - aroundX || r.minX > shape.x + aroundX || r.maxY < shape.y - aroundY ||
+         r.minY > shape.y + aroundY;
+}
+
 }  // namespace
 
 int32_t RAYCAST(const Polygon& shape, const Vertex& from, const Vertex& to, RayHit& hit) {
@@ -410,19 +430,7 @@ int32_t RAYCASTLIST(const Polygon* shapes, int32_t count, const Vertex& from, co
   for (int32_t i = 0; i < count; ++i) {
     const Polygon& shape = shapes[i];
     if (!hasVertices(shape)) continue;
-    // The box first: the ray misses it when their boxes are apart or all
-    // four corners lie strictly on one side of the ray's line (exact).
-    const detail::Placement p = detail::placementOf(shape);
-    double minX = detail::worldX(p, shape.vertices[0]), maxX = minX;
-    double minY = detail::worldY(p, shape.vertices[0]), maxY = minY;
-    for (int32_t k = 1; k < shape.vertexCount; ++k) {
-      const double x = detail::worldX(p, shape.vertices[k]), y = detail::worldY(p, shape.vertices[k]);
-      minX = lesser(minX, x), maxX = greater(maxX, x), minY = lesser(minY, y), maxY = greater(maxY, y);
-    }
-    if (!(minX <= r.maxX && maxX >= r.minX && minY <= r.maxY && maxY >= r.minY)) continue;
-    const int c0 = orient2d(r.fx, r.fy, r.tx, r.ty, minX, minY), c1 = orient2d(r.fx, r.fy, r.tx, r.ty, maxX, minY);
-    const int c2 = orient2d(r.fx, r.fy, r.tx, r.ty, maxX, maxY), c3 = orient2d(r.fx, r.fy, r.tx, r.ty, minX, maxY);
-    if ((c0 > 0 && c1 > 0 && c2 > 0 && c3 > 0) || (c0 < 0 && c1 < 0 && c2 < 0 && c3 < 0)) continue;
+    if (surelyMissed(shape, r)) continue;
     RayHit h;
     if (castOne(shape, r, any ? best.fraction : INFINITY, h)) {
       h.shape = i;
