@@ -10,6 +10,10 @@
 namespace kestrum::geometry {
 
 SegmentGrid::SegmentGrid(double minX, double minY, double maxX, double maxY, size_t cells) {
+  reset(minX, minY, maxX, maxY, cells);
+}
+
+void SegmentGrid::reset(double minX, double minY, double maxX, double maxY, size_t cells) {
   cells = std::clamp<size_t>(cells, 1, size_t{1} << 22);
   const double w = maxX - minX, h = maxY - minY;
   double size = std::max(w, h);
@@ -28,6 +32,7 @@ SegmentGrid::SegmentGrid(double minX, double minY, double maxX, double maxY, siz
   // units in the last place of the coordinates when those are larger.
   const double magnitude = std::max({std::fabs(minX), std::fabs(minY), std::fabs(maxX), std::fabs(maxY)});
   pad_ = size * 1e-6 + magnitude * 1e-13;
+  for (std::vector<uint32_t>& list : cells_) list.clear();
   cells_.resize(static_cast<size_t>(columns_) * static_cast<size_t>(rows_));
 }
 

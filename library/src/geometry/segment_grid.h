@@ -19,6 +19,14 @@ class SegmentGrid {
   // the nearest border cell. Throws std::bad_alloc.
   SegmentGrid(double minX, double minY, double maxX, double maxY, std::size_t cells);
 
+  // Empties the grid and lays it over a new box, as the constructor does.
+  // The cells' lists keep their storage, so a grid reset and filled again
+  // with a similar number of segments allocates nothing.
+  void reset(double minX, double minY, double maxX, double maxY, std::size_t cells);
+
+  // How many cells the grid has.
+  std::size_t cellCount() const { return cells_.size(); }
+
   // Lists segment id in every cell that segment [a, b] passes through
   // (and, for safety against rounding, possibly a few cells beside them).
   void insert(uint32_t id, const Point& a, const Point& b);

@@ -36,6 +36,10 @@ namespace {
 
 constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
 
+// The most cells a kept grid may have: an outline of about a quarter of a
+// million kept points.
+constexpr size_t kKeptCells = size_t{1} << 18;
+
 enum PointRole : uint8_t {
   kInner = 0,
   kOpenEnd = 1,      // first or last point of an open chain: no path passes through it
@@ -291,8 +295,18 @@ size_t Repair::run() {
       maxY = std::max(maxY, p.y);
     }
   }
-  SegmentGrid grid(minX, minY, maxX, maxY, repairedNodes);
+  // The grid is kept by the thread from call to call, its cells' lists
+  // with their storage: filling them again then allocates nothing, where
+  // fresh lists cost an allocation (and a few more as they grow) per cell.
+  // A grid of very many cells is given back after use.
+  thread_local SegmentGrid grid(0.0, 0.0, 0.0, 0.0, 1);
+  grid.reset(minX, minY, maxX, maxY, repairedNodes);
   grid_ = &grid;
+  struct GiveBack {
+    ~GiveBack() {
+      if (grid.cellCount() > kKeptCells) grid = SegmentGrid(0.0, 0.0, 0.0, 0.0, 1);
+    }
+  } giveBack;
   segs_.reserve(repairedNodes + repairedNodes / 2);
   segNodes_.reserve(segs_.capacity());
   seen_.reserve(segs_.capacity());
