@@ -41,6 +41,7 @@
 #include <memory>
 #include <numbers>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -304,12 +305,23 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs) {
-      if (r.error_occurred || r.run_type != Run::RT_Iteration) continue;
+      // One figure per benchmark: the run's own, or with repetitions the
+      // median over them (the only row there is when only aggregates are
+      // reported).
+      if (r.error_occurred) continue;
+      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+      if (r.run_type != Run::RT_Iteration && !median) continue;
       const auto it = r.counters.find("ns_per_point");
-      if (it != r.counters.end()) nsPerPoint[r.run_name.function_name] = it->second.value;
+      if (it == r.counters.end()) continue;
+      const std::string& name = r.run_name.function_name;
+      if (median || !medianSeen.count(name)) nsPerPoint[name] = it->second.value;
+      if (median) medianSeen.insert(name);
     }
   }
   std::map<std::string, double> nsPerPoint;
+
+ private:
+  std::set<std::string> medianSeen;
 };
 
 }  // namespace

@@ -80,6 +80,16 @@ inline int crossingEdgeLeft(double xi, double yi, double xj, double yj, double p
   return static_cast<int>(side < 0);
 }
 
+// crossingEdgeLeft computed as the rule states it, with its one division:
+// in scalar code, where only the couple of edges crossing the point's height
+// get here, this costs less than the side test (a division is cheaper than
+// the dozen and a half operations of the bound). The same answer by
+// definition; never a division by zero, as the ends' heights differ.
+inline int crossingEdgeLeftDivided(double xi, double yi, double xj, double yj, double px, double py) {
+  const double t = (py - yi) / (yj - yi);
+  return static_cast<int>((xj - xi) * t + xi < px);
+}
+
 // POINTINPOLYGON's edge from vertex j to vertex i: 1 when it crosses the
 // point's height (a vertex at that height counts as above it) at an x
 // strictly left of the point. The divisor is never zero: a crossing edge has

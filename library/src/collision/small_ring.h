@@ -61,10 +61,9 @@ struct SmallRingKernels {
 };
 
 // The point kernels' limits, found by measurement. The scalar kernels take
-// shapes of any size; INPOLY's, which needs two masks, is faster than the
-// general path's band of rotated heights up to 64 vertices.
+// shapes of any size.
 inline constexpr int kSmallPointMaxScalar = INT_MAX;
-inline constexpr int kSmallInPolyMaxScalar = 64;
+inline constexpr int kSmallInPolyMaxScalar = INT_MAX;
 inline constexpr int kSmallPointMaxAvx = 4;
 inline constexpr int kSmallPointMaxAvx512 = 64;
 inline constexpr int kSmallInPolyMaxAvx512 = 32;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "collision/edge_rules.h"
+#include "collision/filter_kernels.h"
 #include "collision/small_ring.h"
 
 namespace kestrum::detail {
@@ -36,10 +37,19 @@ int crossingsLeftScalar(const double* xs, const double* ys, int n, double px, do
   return count;
 }
 
+// Shapes of at least this many vertices compare rotated heights with exact
+// thresholds (HeightThresholds) instead of world heights: finding the
+// thresholds costs about as much as the multiply and add saved on this many
+// vertices (found by measurement).
+constexpr int kThresholdMinScalar = 128;
+
 // One point against a shape of a few vertices: every edge decided in
-// arithmetic, with no branch on the data but the rare unsure edge, which
-// sends the whole shape through the rules edge by edge. For so few edges
-// this costs less than the masks' loop and its mispredicted exit.
+// arithmetic, with no branch on the data (but, for INPOLY, the rare unsure
+// edge, which sends the whole shape through the rule edge by edge). For so
+// few edges this costs less than the masks' loop and its mispredicted exit.
+// POINTINPOLYGON's edges take the rule's own division (see
+// crossingEdgeLeftDivided); an edge that does not cross divides 1 instead,
+// and its result is not counted.
 template <bool kInPoly>
 int countEveryEdgeScalar(const Vertex* v, int n, const Placement& p, double px, double py) {
   double xa = worldX(p, v[n - 1]), ya = worldY(p, v[n - 1]);
@@ -58,68 +68,102 @@ int countEveryEdgeScalar(const Vertex* v, int n, const Placement& p, double px, 
       // POINTINPOLYGON's edge from j = a to i = b.
       const int crosses = (static_cast<int>(yb < py) & static_cast<int>(ya >= py)) |
                           (static_cast<int>(ya < py) & static_cast<int>(yb >= py));
-      const int side = sideOfPoint(xb, yb, xa - xb, ya - yb, px, py);
-      count += crosses & static_cast<int>(side < 0);
-      unsure |= crosses & static_cast<int>(side == 0);
+      const double t = (py - yb) / (crosses != 0 ? ya - yb : 1.0);
+      count += crosses & static_cast<int>((xa - xb) * t + xb < px);
     }
     xa = xb;
     ya = yb;
   }
-  if (unsure != 0) [[unlikely]] {
+  if (kInPoly && unsure != 0) [[unlikely]] {
     count = 0;
     for (int k = 0, j = n - 1; k < n; j = k++) {
-      const double xj = worldX(p, v[j]), yj = worldY(p, v[j]), xk = worldX(p, v[k]), yk = worldY(p, v[k]);
-      count += kInPoly ? crossesRight(xj, yj, xk, yk, px, py) : crossesLeft(xk, yk, xj, yj, px, py);
+      count += crossesRight(worldX(p, v[j]), worldY(p, v[j]), worldX(p, v[k]), worldY(p, v[k]), px, py);
     }
   }
   return count;
 }
 
-// One point against a shape of any size, without a branch per edge: a
-// loop over 64 vertices at a time computes only their world heights and
-// packs which lie below the point's height (for INPOLY, at or below it, and
-// a second mask of those at or above it) into bit masks; an edge can only
-// count when its ends lie on opposite sides, and the masks give those edges
-// at once. Only they (a handful per point) are placed in full and go through
-// the exact rule, which decides by the sign of a cross product and divides
-// only for edges passing within a few roundings of the point. The rules give
-// 0 for every edge left out, so the count is theirs.
-//
-// The masks are built last vertex first, each shifting the ones after it up
-// by one: shifts by a constant, where a vertex's own bit position would take
-// a variable shift (several operations on common processors).
+// Which side of the point's height a vertex lies on: low is below it (for
+// INPOLY, at or below it), high at or above it. Either from the world height,
+// or, for kThresholds, from the rotated height and exact thresholds, which is
+// the same answer (see HeightThresholds).
+template <bool kInPoly, bool kThresholds>
+struct VertexSides {
+  Placement map;  // the placement, or the thresholds' rotation
+  double py;
+  double atLeast;
+  double atMost;
+
+  void operator()(const Vertex& v, uint64_t& low, uint64_t& high) const {
+    if constexpr (kThresholds) {
+      const double u = rotatedY(map, v);
+      low = kInPoly ? u <= atMost : u < atLeast;
+      high = u >= atLeast;
+    } else {
+      const double y = worldY(map, v);
+      low = kInPoly ? y <= py : y < py;
+      high = y >= py;
+    }
+  }
+};
+
+// The side masks of v[0..len-1], len <= 64 (bit k for vertex k), four
+// vertices a step: each step's bits are put together apart from the masks,
+// so the masks do not wait on each other vertex by vertex.
+template <bool kInPoly, class Sides>
+SideMasks chunkMasks(const Vertex* v, int len, const Sides& sides) {
+  uint64_t low = 0, high = 0;
+  int k = 0;
+  for (; k + 4 <= len; k += 4) {
+    uint64_t l0, l1, l2, l3, h0, h1, h2, h3;
+    sides(v[k], l0, h0);
+    sides(v[k + 1], l1, h1);
+    sides(v[k + 2], l2, h2);
+    sides(v[k + 3], l3, h3);
+    low |= (l0 | (l1 << 1) | (l2 << 2) | (l3 << 3)) << k;
+    if constexpr (kInPoly) high |= (h0 | (h1 << 1) | (h2 << 2) | (h3 << 3)) << k;
+  }
+  for (; k < len; ++k) {
+    uint64_t l, h;
+    sides(v[k], l, h);
+    low |= l << k;
+    if constexpr (kInPoly) high |= h << k;
+  }
+  return {low, high};
+}
+
+// One point against a shape of any size, without a branch per edge: the
+// vertices' sides of the point's height, 64 at a time, as bit masks; an edge
+// can only count when its ends lie on opposite sides, and the masks give
+// those edges at once. Only they (a handful per point) are placed in full and
+// go through the exact rule: POINTINPOLYGON's division (few edges, so cheaper
+// than the side test), INPOLY's side test that divides only for edges passing
+// within a few roundings of the point. The rules give 0 for every edge left
+// out, so the count is theirs.
 //
 // POINTINPOLYGON needs one mask: an edge counts only if one end is below the
 // height and the other at or above it, so only edges whose ends differ in
-// "below" can; of those, the ones with a NaN end (not below, yet not at or
-// above) are left out before the rule for crossing edges.
-template <bool kInPoly>
-int countPointScalar(const Vertex* v, int n, const Placement& p, double px, double py) {
-  if (n <= kEveryEdgeMaxScalar) return countEveryEdgeScalar<kInPoly>(v, n, p, px, py);
-  const double lastY = worldY(p, v[n - 1]);
-  uint64_t carryLow = kInPoly ? lastY <= py : lastY < py;
-  uint64_t carryHigh = lastY >= py;
+// "below" can; an edge with a NaN end (not below, yet not at or above) gives
+// a NaN crossing, which never counts.
+template <bool kInPoly, class Sides>
+int countMasked(const Vertex* v, int n, const Placement& p, double px, double py, const Sides& sides) {
+  uint64_t carryLow, carryHigh;
+  sides(v[n - 1], carryLow, carryHigh);
   int count = 0;
   for (int base = 0; base < n; base += 64) {
     const int len = std::min(64, n - base);
-    const Vertex* chunk = v + base;
-    uint64_t low = 0, high = 0;
-    for (int k = len - 1; k >= 0; --k) {
-      const double y = worldY(p, chunk[k]);
-      low = (low << 1) | static_cast<uint64_t>(kInPoly ? y <= py : y < py);
-      if constexpr (kInPoly) high = (high << 1) | static_cast<uint64_t>(y >= py);
-    }
+    const SideMasks m = chunkMasks<kInPoly>(v + base, len, sides);
     // Bit k of the shifted masks is the side of the vertex before vertex
     // base + k.
-    const uint64_t prevLow = (low << 1) | carryLow;
+    const uint64_t prevLow = (m.low << 1) | carryLow;
     uint64_t candidates;
     if constexpr (kInPoly) {
-      candidates = (low & ((high << 1) | carryHigh)) | (prevLow & high);
-      carryHigh = (high >> (len - 1)) & 1;
+      candidates = (m.low & ((m.high << 1) | carryHigh)) | (prevLow & m.high);
+      carryHigh = (m.high >> (len - 1)) & 1;
     } else {
-      candidates = (low ^ prevLow) & (len == 64 ? ~uint64_t{0} : (uint64_t{1} << len) - 1);
+      candidates = (m.low ^ prevLow) & (len == 64 ? ~uint64_t{0} : (uint64_t{1} << len) - 1);
     }
-    carryLow = (low >> (len - 1)) & 1;
+    carryLow = (m.low >> (len - 1)) & 1;
     while (candidates != 0) {
       const int i = base + std::countr_zero(candidates);
       candidates &= candidates - 1;
@@ -129,13 +173,23 @@ int countPointScalar(const Vertex* v, int n, const Placement& p, double px, doub
       if constexpr (kInPoly) {
         // INPOLY's edge runs from vertex j to i.
         count += spanningEdgeRight(xj, yj, xi, yi, px, py);
-      } else if ((yi == yi) & (yj == yj)) {
+      } else {
         // POINTINPOLYGON's edge runs from j (its start) to i (its end).
-        count += crossingEdgeLeft(xi, yi, xj, yj, px, py);
+        count += crossingEdgeLeftDivided(xi, yi, xj, yj, px, py);
       }
     }
   }
   return count;
+}
+
+template <bool kInPoly>
+int countPointScalar(const Vertex* v, int n, const Placement& p, double px, double py) {
+  if (n <= kEveryEdgeMaxScalar) return countEveryEdgeScalar<kInPoly>(v, n, p, px, py);
+  HeightThresholds t;
+  if (n >= kThresholdMinScalar && heightThresholds(p, py, t)) {
+    return countMasked<kInPoly>(v, n, p, px, py, VertexSides<kInPoly, true>{t.rotation, py, t.atLeast, t.atMost});
+  }
+  return countMasked<kInPoly>(v, n, p, px, py, VertexSides<kInPoly, false>{p, py, 0.0, 0.0});
 }
 
 }  // namespace
