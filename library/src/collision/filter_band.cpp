@@ -1,5 +1,6 @@
 // The band of rotated heights around a point's height (see Band), and the
 // exact thresholds on the rotated height (see HeightThresholds).
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -50,17 +51,18 @@ double fromOrderKey(uint64_t key) {
 
 // The first key from which holds(u) is true, for a test that is false at
 // -inf, true at +inf and never turns false again as u grows. Starts at the
-// guess and gallops away from it until the answer is bracketed, then halves
-// the bracket: a guess within a few steps of the answer costs a few tests.
+// guess and gallops away from it, from firstStep keys on, until the answer is
+// bracketed, then halves the bracket: a guess within about firstStep keys of
+// the answer costs about log2(firstStep) + 2 tests.
 template <class Holds>
-uint64_t firstHolding(double guess, Holds&& holds) {
+uint64_t firstHolding(double guess, uint64_t firstStep, Holds&& holds) {
   const uint64_t lowest = orderKey(-INFINITY), highest = orderKey(INFINITY);
   uint64_t lo, hi;  // holds(lo) false, holds(hi) true
   const uint64_t start = orderKey(guess);
   if (holds(guess)) {
     hi = start;
     lo = lowest;
-    for (uint64_t step = 1; hi - lowest > step; step *= 2) {
+    for (uint64_t step = firstStep; step != 0 && hi - lowest > step; step *= 2) {
       const uint64_t next = hi - step;
       if (!holds(fromOrderKey(next))) {
         lo = next;
@@ -71,7 +73,7 @@ uint64_t firstHolding(double guess, Holds&& holds) {
   } else {
     lo = start;
     hi = highest;
-    for (uint64_t step = 1; highest - lo > step; step *= 2) {
+    for (uint64_t step = firstStep; step != 0 && highest - lo > step; step *= 2) {
       const uint64_t next = lo + step;
       if (holds(fromOrderKey(next))) {
         hi = next;
@@ -91,9 +93,16 @@ uint64_t firstHolding(double guess, Holds&& holds) {
   return hi;
 }
 
+// The binary exponent of |d| as stored (0 for zero and subnormal numbers).
+int storedExponent(double d) {
+  uint64_t bits;
+  std::memcpy(&bits, &d, sizeof bits);
+  return static_cast<int>((bits >> 52) & 0x7FF);
+}
+
 }  // namespace
 
-bool heightThresholds(const Placement& p, double py, HeightThresholds& t) {
+bool heightThresholds(const Placement& p, double py, bool withAtMost, HeightThresholds& t) {
   if (!(p.scale != 0.0) || !std::isfinite(p.scale) || !std::isfinite(p.y) || !std::isfinite(py)) return false;
   const bool flip = p.scale < 0.0;
   // g(u) is worldYFromRotated(map, u): the same operations as the world
@@ -101,13 +110,22 @@ bool heightThresholds(const Placement& p, double py, HeightThresholds& t) {
   const Placement map = {flip ? -p.s : p.s, flip ? -p.c : p.c, std::fabs(p.scale), p.x, p.y};
   t.rotation = map;
   const double guess = (py - map.y) / map.scale;  // not NaN: py and y are finite, the scale not zero
-  const uint64_t atLeast = firstHolding(guess, [&](double u) { return worldYFromRotated(map, u) >= py; });
+  // About how many rotated heights round onto one world height near py (a
+  // world height's rounding step over the scaled step of u), half of it as a
+  // first step: the threshold lies within a few of those from the guess.
+  // Only the time depends on this estimate, never the answer.
+  const int spread = storedExponent(py) - storedExponent(map.scale) - storedExponent(guess) + 1023 - 1;
+  const uint64_t firstStep = uint64_t{1} << std::clamp(spread, 0, 60);
+  const uint64_t atLeast =
+      firstHolding(guess, firstStep, [&](double u) { return worldYFromRotated(map, u) >= py; });
   t.atLeast = fromOrderKey(atLeast);
+  t.atMost = NAN;
+  if (!withAtMost) return true;
   // The u with g(u) <= py end just below the first u with g(u) > py, which
   // is atLeast itself unless g(atLeast) is py.
   const uint64_t above = worldYFromRotated(map, t.atLeast) > py
                              ? atLeast
-                             : firstHolding(t.atLeast, [&](double u) { return worldYFromRotated(map, u) > py; });
+                             : firstHolding(t.atLeast, firstStep, [&](double u) { return worldYFromRotated(map, u) > py; });
   t.atMost = fromOrderKey(above - 1);
   return true;
 }

@@ -91,8 +91,10 @@ struct HeightThresholds {
 
 // False (and the world heights are compared instead) when the scale is zero
 // or not finite, the origin height is not finite, or py is not finite.
-// Usually costs a division and two or three evaluations of g per threshold.
-bool heightThresholds(const Placement& p, double py, HeightThresholds& t);
+// atMost is found only when withAtMost is set (else it is NaN). Costs a
+// division and a search from the nearby guess (py - y) / scale, about the
+// logarithm of how many rotated heights map onto one world height.
+bool heightThresholds(const Placement& p, double py, bool withAtMost, HeightThresholds& t);
 
 // Bit k set when point k of pxs, pys (len <= 64) lies within the bounds
 // (see RingBounds; a NaN coordinate counts as within, as the exact test

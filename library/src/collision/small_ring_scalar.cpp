@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstdint>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "collision/edge_rules.h"
 #include "collision/filter_kernels.h"
 #include "collision/small_ring.h"
@@ -111,7 +115,7 @@ struct VertexSides {
 // vertices a step: each step's bits are put together apart from the masks,
 // so the masks do not wait on each other vertex by vertex.
 template <bool kInPoly, class Sides>
-SideMasks chunkMasks(const Vertex* v, int len, const Sides& sides) {
+SideMasks chunkMasksPlain(const Vertex* v, int len, const Sides& sides) {
   uint64_t low = 0, high = 0;
   int k = 0;
   for (; k + 4 <= len; k += 4) {
@@ -131,6 +135,50 @@ SideMasks chunkMasks(const Vertex* v, int len, const Sides& sides) {
   }
   return {low, high};
 }
+
+#ifdef __SSE2__
+// The same masks two vertices at a time in the two lanes every x86-64
+// processor has. The lanes do exactly the scalar operations (no contraction
+// into fused multiply-adds), so the heights and their comparisons are the
+// same bit for bit.
+template <bool kInPoly, bool kThresholds>
+SideMasks chunkMasks(const Vertex* v, int len, const VertexSides<kInPoly, kThresholds>& sides) {
+  const __m128d s = _mm_set1_pd(sides.map.s), c = _mm_set1_pd(sides.map.c);
+  const __m128d scale = _mm_set1_pd(sides.map.scale), y0 = _mm_set1_pd(sides.map.y);
+  const __m128d py = _mm_set1_pd(sides.py);
+  const __m128d atLeast = _mm_set1_pd(sides.atLeast), atMost = _mm_set1_pd(sides.atMost);
+  uint64_t low = 0, high = 0;
+  int k = 0;
+  for (; k + 2 <= len; k += 2) {
+    const __m128d a = _mm_loadu_pd(&v[k].x), b = _mm_loadu_pd(&v[k + 1].x);  // (x, y) of each
+    const __m128d xs = _mm_unpacklo_pd(a, b), ys = _mm_unpackhi_pd(a, b);
+    const __m128d ry = _mm_add_pd(_mm_mul_pd(s, xs), _mm_mul_pd(c, ys));
+    __m128d lowLanes, highLanes;
+    if constexpr (kThresholds) {
+      lowLanes = kInPoly ? _mm_cmple_pd(ry, atMost) : _mm_cmplt_pd(ry, atLeast);
+      highLanes = _mm_cmpge_pd(ry, atLeast);
+    } else {
+      const __m128d y = _mm_add_pd(_mm_mul_pd(scale, ry), y0);
+      lowLanes = kInPoly ? _mm_cmple_pd(y, py) : _mm_cmplt_pd(y, py);
+      highLanes = _mm_cmpge_pd(y, py);
+    }
+    low |= static_cast<uint64_t>(_mm_movemask_pd(lowLanes)) << k;
+    if constexpr (kInPoly) high |= static_cast<uint64_t>(_mm_movemask_pd(highLanes)) << k;
+  }
+  if (k < len) {
+    uint64_t l, h;
+    sides(v[k], l, h);
+    low |= l << k;
+    if constexpr (kInPoly) high |= h << k;
+  }
+  return {low, high};
+}
+#else
+template <bool kInPoly, class Sides>
+SideMasks chunkMasks(const Vertex* v, int len, const Sides& sides) {
+  return chunkMasksPlain<kInPoly>(v, len, sides);
+}
+#endif
 
 // One point against a shape of any size, without a branch per edge: the
 // vertices' sides of the point's height, 64 at a time, as bit masks; an edge
@@ -186,7 +234,7 @@ template <bool kInPoly>
 int countPointScalar(const Vertex* v, int n, const Placement& p, double px, double py) {
   if (n <= kEveryEdgeMaxScalar) return countEveryEdgeScalar<kInPoly>(v, n, p, px, py);
   HeightThresholds t;
-  if (n >= kThresholdMinScalar && heightThresholds(p, py, t)) {
+  if (n >= kThresholdMinScalar && heightThresholds(p, py, kInPoly, t)) {
     return countMasked<kInPoly>(v, n, p, px, py, VertexSides<kInPoly, true>{t.rotation, py, t.atLeast, t.atMost});
   }
   return countMasked<kInPoly>(v, n, p, px, py, VertexSides<kInPoly, false>{p, py, 0.0, 0.0});
