@@ -721,8 +721,8 @@ TEST_P(FastEqualsPlain, PointsAtAndNextToTheRulesOwnCrossings) {
   Generator gen(0x51DE + static_cast<uint64_t>(GetParam()));
   int compared = 0, mismatches = 0;
   for (int s = 0; s < 400; ++s) {
-    // Now and then a shape large enough for the plain kernel's thresholds on
-    // rotated heights.
+    // Now and then a shape of several chunks of 64 vertices (the side masks'
+    // size), whose candidate edges span chunks.
     const int n = gen.chance(0.02) ? gen.integer(128, 260) : gen.integer(3, 70);
     const double size = kSizes[gen.integer(0, 4)];
     std::vector<Point> ring;

@@ -61,41 +61,6 @@ struct Band {
 // (or the scale not positive); the exact filter is used then.
 bool bandAround(const Placement& p, double py, Band& band);
 
-// Exact thresholds on the rotated height, so that a vertex's side of the
-// point's height needs neither the scale nor the move.
-//
-// Why they exist: for a finite scale a > 0 and a finite origin height b, the
-// world height g(u) = fl(fl(a * u) + b) never decreases as the rotated height
-// u grows, over every double from -inf to +inf. Rounding to nearest is
-// monotone (x <= y gives fl(x) <= fl(y), overflow included, as it rounds to
-// the infinity of the same sign), the exact product a * u grows with u
-// since a > 0, and adding the constant b keeps order before the rounding too;
-// g(-inf) = -inf and g(+inf) = +inf. (-0 and +0 give equal heights.) So for
-// a finite height py the u with g(u) >= py form an upper run of the doubles,
-// from its smallest member atLeast on, and those with g(u) <= py a lower run,
-// up to its largest member atMost:
-//   g(u) >= py  exactly when  u >= atLeast
-//   g(u) <= py  exactly when  u <= atMost
-//   g(u) <  py  exactly when  u <  atLeast
-// for every u that is not NaN; a NaN u gives a NaN height, and every one of
-// these comparisons is false on both sides. A negative scale is the same map
-// of -u: fl(scale * u) = fl(|scale| * (-u)), and the rotated height computed
-// with the sine and cosine negated is exactly -u (rounding to nearest is
-// symmetric), so `rotation` holds those and the vertex's u is
-// rotatedY(rotation, v).
-struct HeightThresholds {
-  Placement rotation;
-  double atLeast;
-  double atMost;
-};
-
-// False (and the world heights are compared instead) when the scale is zero
-// or not finite, the origin height is not finite, or py is not finite.
-// atMost is found only when withAtMost is set (else it is NaN). Costs a
-// division and a search from the nearby guess (py - y) / scale, about the
-// logarithm of how many rotated heights map onto one world height.
-bool heightThresholds(const Placement& p, double py, bool withAtMost, HeightThresholds& t);
-
 // Bit k set when point k of pxs, pys (len <= 64) lies within the bounds
 // (see RingBounds; a NaN coordinate counts as within, as the exact test
 // would then decide).

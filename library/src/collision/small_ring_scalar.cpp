@@ -41,12 +41,6 @@ int crossingsLeftScalar(const double* xs, const double* ys, int n, double px, do
   return count;
 }
 
-// Shapes of at least this many vertices compare rotated heights with exact
-// thresholds (HeightThresholds) instead of world heights: finding the
-// thresholds costs about as much as the multiply and add saved on this many
-// vertices (found by measurement).
-constexpr int kThresholdMinScalar = 128;
-
 // One point against a shape of a few vertices: every edge decided in
 // arithmetic, with no branch on the data (but, for INPOLY, the rare unsure
 // edge, which sends the whole shape through the rule edge by edge). For so
@@ -88,26 +82,16 @@ int countEveryEdgeScalar(const Vertex* v, int n, const Placement& p, double px, 
 }
 
 // Which side of the point's height a vertex lies on: low is below it (for
-// INPOLY, at or below it), high at or above it. Either from the world height,
-// or, for kThresholds, from the rotated height and exact thresholds, which is
-// the same answer (see HeightThresholds).
-template <bool kInPoly, bool kThresholds>
+// INPOLY, at or below it), high at or above it.
+template <bool kInPoly>
 struct VertexSides {
-  Placement map;  // the placement, or the thresholds' rotation
+  Placement p;
   double py;
-  double atLeast;
-  double atMost;
 
   void operator()(const Vertex& v, uint64_t& low, uint64_t& high) const {
-    if constexpr (kThresholds) {
-      const double u = rotatedY(map, v);
-      low = kInPoly ? u <= atMost : u < atLeast;
-      high = u >= atLeast;
-    } else {
-      const double y = worldY(map, v);
-      low = kInPoly ? y <= py : y < py;
-      high = y >= py;
-    }
+    const double y = worldY(p, v);
+    low = kInPoly ? y <= py : y < py;
+    high = y >= py;
   }
 };
 
@@ -141,27 +125,20 @@ SideMasks chunkMasksPlain(const Vertex* v, int len, const Sides& sides) {
 // processor has. The lanes do exactly the scalar operations (no contraction
 // into fused multiply-adds), so the heights and their comparisons are the
 // same bit for bit.
-template <bool kInPoly, bool kThresholds>
-SideMasks chunkMasks(const Vertex* v, int len, const VertexSides<kInPoly, kThresholds>& sides) {
-  const __m128d s = _mm_set1_pd(sides.map.s), c = _mm_set1_pd(sides.map.c);
-  const __m128d scale = _mm_set1_pd(sides.map.scale), y0 = _mm_set1_pd(sides.map.y);
+template <bool kInPoly>
+SideMasks chunkMasks(const Vertex* v, int len, const VertexSides<kInPoly>& sides) {
+  const __m128d s = _mm_set1_pd(sides.p.s), c = _mm_set1_pd(sides.p.c);
+  const __m128d scale = _mm_set1_pd(sides.p.scale), y0 = _mm_set1_pd(sides.p.y);
   const __m128d py = _mm_set1_pd(sides.py);
-  const __m128d atLeast = _mm_set1_pd(sides.atLeast), atMost = _mm_set1_pd(sides.atMost);
   uint64_t low = 0, high = 0;
   int k = 0;
   for (; k + 2 <= len; k += 2) {
     const __m128d a = _mm_loadu_pd(&v[k].x), b = _mm_loadu_pd(&v[k + 1].x);  // (x, y) of each
     const __m128d xs = _mm_unpacklo_pd(a, b), ys = _mm_unpackhi_pd(a, b);
     const __m128d ry = _mm_add_pd(_mm_mul_pd(s, xs), _mm_mul_pd(c, ys));
-    __m128d lowLanes, highLanes;
-    if constexpr (kThresholds) {
-      lowLanes = kInPoly ? _mm_cmple_pd(ry, atMost) : _mm_cmplt_pd(ry, atLeast);
-      highLanes = _mm_cmpge_pd(ry, atLeast);
-    } else {
-      const __m128d y = _mm_add_pd(_mm_mul_pd(scale, ry), y0);
-      lowLanes = kInPoly ? _mm_cmple_pd(y, py) : _mm_cmplt_pd(y, py);
-      highLanes = _mm_cmpge_pd(y, py);
-    }
+    const __m128d y = _mm_add_pd(_mm_mul_pd(scale, ry), y0);
+    const __m128d lowLanes = kInPoly ? _mm_cmple_pd(y, py) : _mm_cmplt_pd(y, py);
+    const __m128d highLanes = _mm_cmpge_pd(y, py);
     low |= static_cast<uint64_t>(_mm_movemask_pd(lowLanes)) << k;
     if constexpr (kInPoly) high |= static_cast<uint64_t>(_mm_movemask_pd(highLanes)) << k;
   }
@@ -233,11 +210,7 @@ int countMasked(const Vertex* v, int n, const Placement& p, double px, double py
 template <bool kInPoly>
 int countPointScalar(const Vertex* v, int n, const Placement& p, double px, double py) {
   if (n <= kEveryEdgeMaxScalar) return countEveryEdgeScalar<kInPoly>(v, n, p, px, py);
-  HeightThresholds t;
-  if (n >= kThresholdMinScalar && heightThresholds(p, py, kInPoly, t)) {
-    return countMasked<kInPoly>(v, n, p, px, py, VertexSides<kInPoly, true>{t.rotation, py, t.atLeast, t.atMost});
-  }
-  return countMasked<kInPoly>(v, n, p, px, py, VertexSides<kInPoly, false>{p, py, 0.0, 0.0});
+  return countMasked<kInPoly>(v, n, p, px, py, VertexSides<kInPoly>{p, py});
 }
 
 }  // namespace
