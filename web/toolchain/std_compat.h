@@ -1,6 +1,6 @@
 // What the C++20 library of Debian's Emscripten (3.1.6, libc++ 14) lacks and
-// the sources use: std::from_chars and std::to_chars for double, and
-// std::make_unique_for_overwrite. The browser build includes this header in
+// the sources use: std::from_chars and std::to_chars for double,
+// std::make_unique_for_overwrite and std::bit_cast. The browser build includes this header in
 // every source (-include); the desktop's library has both.
 //
 // from_chars here reads what the standard's does, through strtod, which
@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -37,6 +38,16 @@ template <typename T>
   requires(!is_array_v<T>)
 unique_ptr<T> make_unique_for_overwrite() {
   return unique_ptr<T>(new T);
+}
+#endif
+
+#if !defined(__cpp_lib_bit_cast)
+// The compiler has the builtin that the standard's bit_cast is made of; only
+// the library's wrapper is missing.
+template <typename To, typename From>
+  requires(sizeof(To) == sizeof(From) && is_trivially_copyable_v<To> && is_trivially_copyable_v<From>)
+constexpr To bit_cast(const From& from) noexcept {
+  return __builtin_bit_cast(To, from);
 }
 #endif
 

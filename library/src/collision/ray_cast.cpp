@@ -15,7 +15,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #include "collision/kernel_choice.h"
 #include "collision/vertex_in_shape.h"
@@ -186,18 +185,6 @@ struct FirstHit {
 // memory taken.
 constexpr int32_t kAtOnce = 64;
 
-// A double's bits and back (std::bit_cast is missing from the browser
-// build's library).
-inline uint64_t bitsOf(double value) {
-  uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
-inline double fromBits(uint64_t bits) {
-  double value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
 
 // The hit at fraction t on segment k from a to b; side is orient2d(a, b, from).
 void fillHit(const Ray& r, double t, int32_t k, double ax, double ay, double bx, double by, int side, RayHit& hit) {
@@ -365,7 +352,8 @@ bool castSmall(const Polygon& shape, const detail::Placement& p, const Ray& r, d
     // All ones when this segment is hit first so far: selected by masks, as
     // the compiler would otherwise branch.
     const uint64_t better = uint64_t{0} - static_cast<uint64_t>(t < bestT);
-    bestT = fromBits((bitsOf(t) & better) | (bitsOf(bestT) & ~better));
+    bestT = std::bit_cast<double>((std::bit_cast<uint64_t>(t) & better) |
+                                  (std::bit_cast<uint64_t>(bestT) & ~better));
     bestK = static_cast<int32_t>((static_cast<uint64_t>(k) & better) | (static_cast<uint64_t>(bestK) & ~better));
     bestSide = static_cast<int>((static_cast<uint64_t>(fromSide) & better) | (static_cast<uint64_t>(bestSide) & ~better));
   }
