@@ -6,9 +6,13 @@
 // running out of memory is an outcome, and the record the caller passed is
 // then left exactly as it was.
 //
-// Ownership: an Outline owns its strokes (plain vectors). The procedures keep
-// nothing between calls and may run on several threads at once on separate
-// records; an image may be traced by several threads at once.
+// Ownership: an Outline owns its strokes (plain vectors). No answer depends
+// on an earlier call, and the procedures may run on several threads at once
+// on separate records; an image may be traced by several threads at once.
+// Simplifying and cutting into convex pieces keep their working space per
+// thread from call to call (at most a few tens of megabytes; anything larger
+// is given back after the call), so that many small calls take no fresh
+// memory; it is freed when the thread ends.
 //
 // Coordinates: x to the right, y downwards, as the editor and the drawing
 // destination use them; the shape coordinates of an outline are those of the

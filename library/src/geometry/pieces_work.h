@@ -19,11 +19,15 @@
 namespace kestrum::geometry {
 
 // Working space above this many elements is given back after use, so that
-// one huge region does not hold its memory for the thread's lifetime. Up to
-// it (regions of about 300,000 corners) it is kept: giving it back and
-// touching fresh pages on the next call made a region of 126,000 corners
-// take 1.6 times as long.
-constexpr size_t kKeptElements = size_t{1} << 20;
+// one huge region does not hold its memory for the thread's lifetime (the
+// buffers together come to about 300 bytes an element, so at most about
+// 20 MB stay kept). Up to it (regions of about 20,000 corners)
+// it is kept, which is where the first touches of fresh pages cost most
+// against the work. A huge region pays for fresh pages on every call: a
+// region of 126,000 corners takes about 2.6 times as long in a loop of
+// calls as it would with everything kept, which is what a single call
+// costs anyway.
+constexpr size_t kKeptElements = size_t{1} << 16;
 
 template <class... Vectors>
 void releaseIfLarge(Vectors&... vectors) {
