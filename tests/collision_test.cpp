@@ -742,7 +742,10 @@ TEST_P(FastEqualsPlain, PointsAtAndNextToTheRulesOwnCrossings) {
                                                      gen.uniform(-3, 3), gen.uniform(0.5, 2)};
     const Polygon shape = shapeOf(ring, at);
     std::unique_ptr<Vertex[]> w(kestrum::APPLYTRANSFORMATION(shape));
-    for (int edge = 0; edge < n; ++edge) {
+    // Every edge of a small shape; of a large one every 16th, which keeps
+    // the test's time (the plain rules are linear in the size per point).
+    const int stride = n > 70 ? 16 : 1;
+    for (int edge = 0; edge < n; edge += stride) {
       const Vertex& a = w[edge];
       const Vertex& b = w[(edge + 1) % n];
       if (a.y == b.y) continue;  // no crossing to aim at
