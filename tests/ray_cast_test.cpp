@@ -109,8 +109,10 @@ void expectNormalFacesTheStart(const RayHit& hit, const P& f, const P& t, const 
   const double towardStart = hit.normalX * static_cast<double>(f.x - a.x) + hit.normalY * static_cast<double>(f.y - a.y);
   if (side != 0) {
     EXPECT_GT(towardStart, 0.0);
-  } else {
-    EXPECT_LE(hit.normalX * static_cast<double>(t.x - f.x) + hit.normalY * static_cast<double>(t.y - f.y), 0.0);
+  } else if (cross(b.x - a.x, b.y - a.y, t.x - f.x, t.y - f.y) != 0) {
+    // Starting on the segment's line and leaving it: against the ray. (A
+    // ray along the segment is perpendicular to both normals.)
+    EXPECT_LT(hit.normalX * static_cast<double>(t.x - f.x) + hit.normalY * static_cast<double>(t.y - f.y), 0.0);
   }
 }
 
@@ -216,6 +218,80 @@ TEST_P(RayCastAt, RandomIntegerShapesMatchTheExactFirstHit) {
   }
   EXPECT_GT(hits, 1000);
   EXPECT_LT(hits, 2900);
+}
+
+// Single strokes of 2 to 10 vertices, open or drawn back to their start
+// (a closed 8-gon has nine), on a small integer grid so that rays often
+// pass through vertices, run along segments or start on them: the shapes
+// AVX-512 lanes cast at, and the cases they leave to the general search.
+// A list of the shape twice must name the first copy, with the same hit.
+// Turned and scaled, where no exact reference exists, the hit must equal
+// the general search's bit for bit.
+TEST_P(RayCastAt, SingleStrokesMatchTheExactFirstHit) {
+  std::mt19937_64 rng(77);
+  std::uniform_int_distribution<int> coordinate(-6, 6), length(2, 10), coin(0, 3);
+  int hits = 0;
+  for (int trial = 0; trial < 4000; ++trial) {
+    std::vector<P> points;
+    const int n = length(rng);
+    const bool closed = n >= 4 && coin(rng) != 0;
+    for (int k = 0; k < (closed ? n - 1 : n); ++k) points.push_back({coordinate(rng), coordinate(rng)});
+    if (closed) points.push_back(points.front());
+    const int64_t ox = coordinate(rng), oy = coordinate(rng);
+    const Polygon shape = shapeOf(points, static_cast<double>(ox), static_cast<double>(oy));
+    P f{coordinate(rng) + ox, coordinate(rng) + oy}, t{coordinate(rng) + ox, coordinate(rng) + oy};
+    const P& v = points[static_cast<size_t>(trial) % points.size()];
+    const P& w = points[static_cast<size_t>(trial + 1) % points.size()];
+    switch (trial % 5) {
+      case 1:  // through a vertex, from further out
+        t = {v.x + ox, v.y + oy};
+        break;
+      case 2:  // along a segment, from before its start to past its end
+        f = {2 * v.x - w.x + ox, 2 * v.y - w.y + oy}, t = {2 * w.x - v.x + ox, 2 * w.y - v.y + oy};
+        break;
+      case 3:  // from a vertex
+        f = {v.x + ox, v.y + oy};
+        break;
+      case 4:
+        if (coin(rng) == 0) t = f;  // of no length
+        break;
+    }
+    // Turned and scaled, the same stroke must get the same hit, bit for bit,
+    // as a copy with far single points added, which only the general
+    // search takes (more than 64 vertices).
+    Polygon turned = shapeOf(points, static_cast<double>(ox), static_cast<double>(oy), 0.37 * trial, 1.3);
+    Polygon turnedLong = shapeOf(points, static_cast<double>(ox), static_cast<double>(oy), 0.37 * trial, 1.3);
+    for (int k = 0; k < 60; ++k) kestrum::ADDVERTEX(turnedLong, 1e6 + k, 1e6, 0xFFFFFFFF, 1, 1);
+    RayHit h1, h2;
+    const int32_t r1 = kestrum::RAYCAST(turned, at(f), at(t), h1), r2 = kestrum::RAYCAST(turnedLong, at(f), at(t), h2);
+    ASSERT_EQ(r1, r2) << rayCase(trial, f, t, &turned, 1);
+    if (r1 == 1) {
+      EXPECT_EQ(h1.segment, h2.segment) << rayCase(trial, f, t, &turned, 1);
+      EXPECT_TRUE(vexlo_test::sameBits(h1.fraction, h2.fraction)) << rayCase(trial, f, t, &turned, 1);
+      EXPECT_TRUE(vexlo_test::sameBits(h1.x, h2.x) && vexlo_test::sameBits(h1.y, h2.y));
+      EXPECT_TRUE(vexlo_test::sameBits(h1.normalX, h2.normalX) && vexlo_test::sameBits(h1.normalY, h2.normalY))
+          << rayCase(trial, f, t, &turned, 1);
+    }
+
+    const std::optional<Expected> expected = bruteForce(points, ox, oy, f, t);
+    RayHit hit;
+    const int32_t answer = kestrum::RAYCAST(shape, at(f), at(t), hit);
+    ASSERT_EQ(answer, expected ? 1 : 0) << rayCase(trial, f, t, &shape, 1);
+    if (!expected) continue;
+    ++hits;
+    ASSERT_EQ(hit.segment, expected->segment) << rayCase(trial, f, t, &shape, 1);
+    ASSERT_EQ(hit.fraction, expected->fraction.value()) << rayCase(trial, f, t, &shape, 1);
+    EXPECT_EQ(hit.x, static_cast<double>(f.x) + hit.fraction * static_cast<double>(t.x - f.x));
+    expectNormalFacesTheStart(hit, f, t, expected->a, expected->b);
+    const Polygon twice[2] = {shapeOf(points, static_cast<double>(ox), static_cast<double>(oy)),
+                              shapeOf(points, static_cast<double>(ox), static_cast<double>(oy))};
+    RayHit listed;
+    ASSERT_EQ(kestrum::RAYCASTLIST(twice, 2, at(f), at(t), listed), 1);
+    EXPECT_EQ(listed.shape, 0);
+    EXPECT_EQ(listed.segment, hit.segment);
+    EXPECT_EQ(listed.fraction, hit.fraction);
+  }
+  EXPECT_GT(hits, 1500);
 }
 
 TEST(RayCast, ListGivesTheFirstHitOverAllShapes) {

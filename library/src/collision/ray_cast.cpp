@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "collision/kernel_choice.h"
+#include "collision/ray_lanes.h"
 #include "collision/vertex_in_shape.h"
 #include "collision/x86_kernels.h"
 #include "geometry/exact_predicates.h"
@@ -30,11 +31,7 @@ using geometry::orient2d;
 using detail::orientSoon;
 using detail::sureOrient;
 
-struct Ray {
-  double fx, fy, tx, ty;          // from and to
-  double dx, dy;                  // to - from
-  double minX, maxX, minY, maxY;  // the ray's box
-};
+using detail::Ray;
 
 inline double lesser(double a, double b) { return b < a ? b : a; }
 inline double greater(double a, double b) { return b > a ? b : a; }
@@ -102,8 +99,12 @@ void normalOf(const Ray& r, double ax, double ay, double bx, double by, int side
   // sign of the normal (-ey, ex) dotted with p - a.
   // On the segment's line: against the ray, the normal's dot product with
   // the ray's direction (cross(b - a, to - from)) negative.
-  const bool flip = side != 0 ? side < 0 : ex * r.dy - ey * r.dx > 0.0;
-  if (flip) nx = -nx, ny = -ny;
+  // Which way it faces is as good as random from ray to ray, so the sign is
+  // flipped by a mask rather than a branch (the same bits as negating).
+  const bool flip = static_cast<int>(side < 0) | (static_cast<int>(side == 0) & static_cast<int>(ex * r.dy - ey * r.dx > 0.0));
+  const uint64_t sign = static_cast<uint64_t>(flip) << 63;
+  nx = std::bit_cast<double>(std::bit_cast<uint64_t>(nx) ^ sign);
+  ny = std::bit_cast<double>(std::bit_cast<uint64_t>(ny) ^ sign);
 }
 
 using detail::hasVertices;
@@ -195,15 +196,9 @@ void fillHit(const Ray& r, double t, int32_t k, double ax, double ay, double bx,
   normalOf(r, ax, ay, bx, by, side, hit.normalX, hit.normalY);
 }
 
-// The filter for a vertex's side of the ray's line: with d = to - from
-// rounded once (Ray::dx, dy), det = dx * (y - fy) - dy * (x - fx) is
-// orient2d(from, to, (x, y)) up to at most about 4 rounding units of
-// |dx * (y - fy)| + |dy * (x - fx)| (one rounding in d, one in each
-// difference with the start, one in each product, one in the difference);
-// the bound takes 8, plus a few of the smallest subnormals for products
-// that underflow. A NaN or an overflow leaves the vertex unsure.
-constexpr double kRaySideBound = 0x1p-50;
-constexpr double kRaySideFloor = 0x1p-1070;
+// The filter for a vertex's side of the ray's line: see ray_lanes.h.
+using detail::kRaySideBound;
+using detail::kRaySideFloor;
 
 // The world positions of vertices [0, n) (n at most kAtOnce) and which of
 // them lie surely left of the ray's line (orient2d(from, to, .) > 0, bit k
@@ -376,6 +371,14 @@ bool castOne(const Polygon& shape, const Ray& r, double best, RayHit& hit) {
   const detail::Placement p = detail::placementOf(shape);
   const Vertex* v = shape.vertices;
   const int32_t n = shape.vertexCount;
+#ifdef KESTRUM_X86_KERNELS
+  // A small single stroke (the usual body: a closed convex ring) all in
+  // AVX-512 lanes; what they leave undecided goes the general way.
+  if (n <= 9 && detail::kernels().level >= 2) {
+    const detail::LaneAnswer answer = detail::castSingleStrokeAvx512(v, n, p, r, best, hit);
+    if (answer != detail::LaneAnswer::kUndecided) return answer == detail::LaneAnswer::kHit;
+  }
+#endif
   if (n <= kAtOnce) return castSmall(shape, p, r, best, hit);
   FirstHit search{r, v, n, best};
   bool finite = true;
@@ -414,10 +417,9 @@ bool surelyMissed(const Polygon& shape, const Ray& r) {
 int32_t RAYCAST(const Polygon& shape, const Vertex& from, const Vertex& to, RayHit& hit) {
   const Ray r = rayOf(from, to);
   if (!std::isfinite(r.fx) || !std::isfinite(r.fy) || !std::isfinite(r.tx) || !std::isfinite(r.ty)) return 0;
-  RayHit found;
-  if (!castOne(shape, r, INFINITY, found)) return 0;
-  found.shape = 0;
-  hit = found;
+  // castOne writes hit only when it finds one.
+  if (!castOne(shape, r, INFINITY, hit)) return 0;
+  hit.shape = 0;
   return 1;
 }
 
