@@ -350,6 +350,32 @@ TEST_P(ShapesOverlapAtKernelLevel, TurnedAndScaledShapesMatchTheDefinitionOnTheW
   }
 }
 
+// A single point within a rounding unit of a closed stroke's sloped edge,
+// just inside or just outside it: the edge's filter cannot tell, so only
+// the exact predicate decides the even-odd count. The edge from (0, 0) to
+// (3, 1) passes y = 1/3 at x = 1, which lies strictly between two doubles.
+// The edge comes first, last, and in the middle of the stroke, so that it
+// is decided both where edges go four at a time and where they go alone.
+TEST_P(ShapesOverlapAtKernelLevel, PointsWithinARoundingOfAnEdgeAreDecidedExactly) {
+  const double below = 1.0 / 3.0;  // rounded down
+  ASSERT_LT(static_cast<long double>(below) * 3, 1.0L);  // exact in the 64-bit significand
+  const double above = std::nextafter(below, 1.0);
+  const std::vector<std::vector<P>> rings = {
+      {{0, 0}, {3, 1}, {3, 0.75}, {3, 0.5}, {3, 0.25}, {3, 0}, {0, 0}},
+      {{3, 0.75}, {3, 0.5}, {3, 0.25}, {3, 0}, {0, 0}, {3, 1}, {3, 0.75}},
+      {{3, 0.5}, {3, 0.25}, {3, 0}, {0, 0}, {3, 1}, {3, 0.75}, {3, 0.5}},
+      {{3, 0}, {0, 0}, {3, 1}, {3, 0}}};
+  for (const std::vector<P>& ring : rings) {
+    const Polygon shape = shapeOf(ring);
+    for (const auto& [y, inside] : {std::pair{below, 1}, std::pair{above, 0}}) {
+      const Polygon point = shapeOf(std::vector<P>{{1.0, y}});
+      EXPECT_EQ(kestrum::SHAPESOVERLAP(point, shape), inside) << y << "\n" << vexlo_test::shapeText(shape);
+      EXPECT_EQ(kestrum::SHAPESOVERLAP(shape, point), inside) << y << "\n" << vexlo_test::shapeText(shape);
+      EXPECT_EQ(reference(orientExpansion, point, shape), inside);
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kernels, ShapesOverlapAtKernelLevel, vexlo_test::kKernelLevels, vexlo_test::kernelName);
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "collision/kernel_choice.h"
 #include "collision/vertex_in_shape.h"
 #include "geometry/exact_predicates.h"
 
@@ -91,11 +92,21 @@ bool enclosed(const PlacedShape& s, double px, double py) {
   if (!(px >= s.minX && px <= s.maxX && py >= s.minY && py <= s.maxY)) return false;
   int crossings = 0;
   int32_t start = 0;
+#ifdef KESTRUM_X86_KERNELS
+  const bool vectors = kernels().level >= 1;
+#endif
   while (start < s.count) {
     int32_t end = start + 1;
     while (end < s.count && s.vertices[end].penUp == 0) ++end;
     const int32_t last = end - 1;
     if (last > start && s.xs[last] == s.xs[start] && s.ys[last] == s.ys[start]) {
+#ifdef KESTRUM_X86_KERNELS
+      if (vectors) {
+        crossings += crossingsRightAvx(s.xs, s.ys, start, last, px, py);
+        start = end;
+        continue;
+      }
+#endif
       // Without a branch per edge (whether an edge spans the height is as
       // good as random along an outline): every edge gets the filter, and
       // only an edge that spans the height with an unsure filter the exact

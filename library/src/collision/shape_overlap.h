@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "collision/x86_kernels.h"
 #include "geometry/exact_predicates.h"
 #include "kestrum/kestrum.h"
 
@@ -75,6 +76,14 @@ inline int orientSoon(double ax, double ay, double bx, double by, double cx, dou
   const int sure = sureOrient(ax, ay, bx, by, cx, cy);
   return sure != 0 ? sure : geometry::orient2d(ax, ay, bx, by, cx, cy);
 }
+
+#ifdef KESTRUM_X86_KERNELS
+// The number of edges k in (first, last] of a closed stroke (from vertex
+// k - 1 to vertex k of xs, ys) that cross the height py right of px, by
+// the rule of SHAPESOVERLAP's even-odd test, four edges at a time. Needs
+// AVX.
+int crossingsRightAvx(const double* xs, const double* ys, int32_t first, int32_t last, double px, double py);
+#endif
 
 // True when the closed segments [a, b] and [c, d] share a point (either may
 // be a single point, a == b). Exact for finite coordinates in the range
