@@ -34,9 +34,10 @@ namespace detail {
 
 using geometry::orient2d;
 
-void measure(PlacedShape& s, bool knownFinite) {
-  s.finite = s.count > 0;
-  if (s.count <= 0) return;
+namespace {
+
+// The box of s's vertices, a vertex at a time.
+void boxPlain(PlacedShape& s) {
   // Two boxes, of the even and the odd vertices, so that each minimum and
   // maximum waits on the one two vertices back rather than on the last.
   double minX0 = s.xs[0], maxX0 = minX0, minY0 = s.ys[0], maxY0 = minY0;
@@ -56,6 +57,24 @@ void measure(PlacedShape& s, bool knownFinite) {
   }
   s.minX = minX1 < minX0 ? minX1 : minX0, s.maxX = maxX1 > maxX0 ? maxX1 : maxX0;
   s.minY = minY1 < minY0 ? minY1 : minY0, s.maxY = maxY1 > maxY0 ? maxY1 : maxY0;
+}
+
+}  // namespace
+
+void measure(PlacedShape& s, bool knownFinite) {
+  s.finite = s.count > 0;
+  if (s.count <= 0) return;
+#ifdef KESTRUM_X86_KERNELS
+  // Four vertices at a time: the same bounds (up to the sign of a zero
+  // bound, which no comparison tells apart).
+  if (s.count >= 4 && kernels().level >= 1) {
+    boxAvx(s.xs, s.ys, s.count, s.minX, s.maxX, s.minY, s.maxY);
+  } else {
+    boxPlain(s);
+  }
+#else
+  boxPlain(s);
+#endif
   if (knownFinite) return;
   // A NaN keeps the box as it was (every comparison with it is false), so
   // finiteness is asked apart: x - x is 0 for a finite x and NaN otherwise.

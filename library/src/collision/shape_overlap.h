@@ -83,6 +83,9 @@ inline int orientSoon(double ax, double ay, double bx, double by, double cx, dou
 // the rule of SHAPESOVERLAP's even-odd test, four edges at a time. Needs
 // AVX.
 int crossingsRightAvx(const double* xs, const double* ys, int32_t first, int32_t last, double px, double py);
+
+// The box of n >= 4 points (xs[k], ys[k]), four at a time. Needs AVX.
+void boxAvx(const double* xs, const double* ys, int32_t n, double& minX, double& maxX, double& minY, double& maxY);
 #endif
 
 // True when the closed segments [a, b] and [c, d] share a point (either may

@@ -1,7 +1,9 @@
-// The crossing count of SHAPESOVERLAP's even-odd test four edges at a time
-// in AVX lanes: the same filter per edge as the plain loop (shape_overlap.cpp,
-// enclosed), with the exact predicate for the rare edge that spans the
-// point's height while the filter is unsure, so the count is the same.
+// SHAPESOVERLAP's loops over a placed shape in AVX lanes, four vertices or
+// edges at a time: the box of the vertices, and the crossing count of the
+// even-odd test (the same filter per edge as the plain loop in
+// shape_overlap.cpp, enclosed, with the exact predicate for the rare edge
+// that spans the point's height while the filter is unsure, so the count
+// is the same).
 #include <bit>
 
 #include "collision/shape_overlap.h"
@@ -50,6 +52,33 @@ __attribute__((target("avx"))) int crossingsRightAvx(const double* xs, const dou
     crossings += static_cast<int>(spans) & static_cast<int>(o * (by > ay ? 1 : -1) > 0);
   }
   return crossings;
+}
+
+namespace {
+
+// The least and the greatest of a register's four lanes: halves, then pairs.
+__attribute__((target("avx"))) inline double leastLane(__m256d v) {
+  const __m128d h = _mm_min_pd(_mm256_castpd256_pd128(v), _mm256_extractf128_pd(v, 1));
+  return _mm_cvtsd_f64(_mm_min_sd(h, _mm_unpackhi_pd(h, h)));
+}
+__attribute__((target("avx"))) inline double greatestLane(__m256d v) {
+  const __m128d h = _mm_max_pd(_mm256_castpd256_pd128(v), _mm256_extractf128_pd(v, 1));
+  return _mm_cvtsd_f64(_mm_max_sd(h, _mm_unpackhi_pd(h, h)));
+}
+
+}  // namespace
+
+__attribute__((target("avx"))) void boxAvx(const double* xs, const double* ys, int32_t n, double& minX, double& maxX,
+                                           double& minY, double& maxY) {
+  __m256d lowX = _mm256_set1_pd(xs[0]), highX = lowX, lowY = _mm256_set1_pd(ys[0]), highY = lowY;
+  // The last few as the last four (some seen twice, which moves no bound).
+  for (int32_t k = 0; k < n; k += 4) {
+    const int32_t at = k + 4 <= n ? k : n - 4;
+    const __m256d x = _mm256_loadu_pd(xs + at), y = _mm256_loadu_pd(ys + at);
+    lowX = _mm256_min_pd(x, lowX), highX = _mm256_max_pd(x, highX);
+    lowY = _mm256_min_pd(y, lowY), highY = _mm256_max_pd(y, highY);
+  }
+  minX = leastLane(lowX), maxX = greatestLane(highX), minY = leastLane(lowY), maxY = greatestLane(highY);
 }
 
 }  // namespace kestrum::detail
