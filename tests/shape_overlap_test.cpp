@@ -376,6 +376,30 @@ TEST_P(ShapesOverlapAtKernelLevel, PointsWithinARoundingOfAnEdgeAreDecidedExactl
   }
 }
 
+// Open zigzags of 2 to 13 vertices (so no inside to fall into), met by a
+// segment or a point at exactly one of their segments, each in turn: no
+// segment may be left out of the test, wherever it falls among those taken
+// four at a time.
+TEST_P(ShapesOverlapAtKernelLevel, EverySegmentOfAStrokeIsTested) {
+  for (int n = 2; n <= 13; ++n) {
+    std::vector<P> zigzag;
+    for (int i = 0; i < n; ++i) zigzag.push_back({static_cast<double>(i), static_cast<double>(i % 2)});
+    const Polygon stroke = shapeOf(zigzag, 0.5, 0.25);
+    for (int k = 1; k < n; ++k) {
+      // Segment k runs from vertex k - 1 to vertex k and passes through
+      // (k - 0.5, 0.5), here moved by the stroke's origin.
+      const double x = k - 0.5 + 0.5, y = 0.5 + 0.25;
+      const Polygon across = shapeOf(std::vector<P>{{x, -3}, {x, 4}});
+      const Polygon on = shapeOf(std::vector<P>{{x, y}});
+      const Polygon beside = shapeOf(std::vector<P>{{x, y + 0.125}});
+      for (const auto& [other, expected] : {std::pair{&across, 1}, std::pair{&on, 1}, std::pair{&beside, 0}}) {
+        EXPECT_EQ(kestrum::SHAPESOVERLAP(stroke, *other), expected) << n << " " << k;
+        EXPECT_EQ(kestrum::SHAPESOVERLAP(*other, stroke), expected) << n << " " << k;
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kernels, ShapesOverlapAtKernelLevel, vexlo_test::kKernelLevels, vexlo_test::kernelName);
 
 }  // namespace

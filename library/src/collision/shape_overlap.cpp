@@ -115,7 +115,7 @@ bool enclosed(const PlacedShape& s, double px, double py) {
   const bool vectors = kernels().level >= 1;
 #endif
   while (start < s.count) {
-    int32_t end = start + 1;
+    int32_t end = s.oneStroke ? s.count : start + 1;
     while (end < s.count && s.vertices[end].penUp == 0) ++end;
     const int32_t last = end - 1;
     if (last > start && s.xs[last] == s.xs[start] && s.ys[last] == s.ys[start]) {
@@ -148,17 +148,12 @@ bool enclosed(const PlacedShape& s, double px, double py) {
 // strokes. For a stroke that meets no segment of other, that tells for all
 // of the stroke; for one that meets, the shapes overlap either way.
 bool aStrokeInside(const PlacedShape& s, const PlacedShape& other) {
+  if (s.oneStroke) return enclosed(other, s.xs[0], s.ys[0]);
   for (int32_t k = 0; k < s.count; ++k) {
     if (startsStroke(s, k) && enclosed(other, s.xs[k], s.ys[k])) return true;
   }
   return false;
 }
-
-// A segment's box and its number (the vertex it ends at).
-struct Piece {
-  double minX, maxX, minY, maxY;
-  int32_t k;
-};
 
 struct Scratch {
   std::vector<Piece> first, second;
@@ -177,6 +172,13 @@ thread_local Scratch tScratch;
 void collect(const PlacedShape& s, double minX, double maxX, double minY, double maxY, std::vector<Piece>& out) {
   out.resize(static_cast<size_t>(s.count));
   Piece* pieces = out.data();
+#ifdef KESTRUM_X86_KERNELS
+  // One stroke: segment k runs from vertex k - 1, with no flag to read.
+  if (s.oneStroke && s.count >= 2 && kernels().level >= 1) {
+    out.resize(collectStrokeAvx(s.xs, s.ys, s.count, minX, maxX, minY, maxY, pieces));
+    return;
+  }
+#endif
   size_t kept = 0;
   for (int32_t k = 0; k < s.count; ++k) {
     const int32_t j = segmentStart(s, k);
@@ -351,6 +353,14 @@ int32_t overlapWithoutMemory(const Polygon& first, const Polygon& second) {
 
 using detail::hasVertices;
 
+// True when no vertex after the first lifts the pen: one look at each
+// flag, which spares the later steps their walks over the flags.
+bool oneStroke(const Polygon& shape) {
+  int32_t lifted = 0;
+  for (int32_t k = 1; k < shape.vertexCount; ++k) lifted |= shape.vertices[k].penUp;
+  return lifted == 0;
+}
+
 }  // namespace
 
 int32_t SHAPESOVERLAP(const Polygon& first, const Polygon& second) {
@@ -378,6 +388,8 @@ int32_t SHAPESOVERLAP(const Polygon& first, const Polygon& second) {
   detail::PlacedShape b{bx + 1, by + 1, second.vertices, second.vertexCount};
   detail::measure(a, firstTame);  // a tame ring is finite
   detail::measure(b, secondTame);
+  a.oneStroke = oneStroke(first);
+  b.oneStroke = oneStroke(second);
   try {
     return detail::placedShapesOverlap(a, b);
   } catch (const std::bad_alloc&) {

@@ -34,6 +34,13 @@ struct PlacedShape {
   int32_t count = 0;
   double minX = 0, maxX = 0, minY = 0, maxY = 0;  // the box of all vertices
   bool finite = false;  // every coordinate finite (NaN and infinity make the shape overlap nothing)
+  bool oneStroke = false;  // known to be one stroke (no pen-up flag after vertex 0); false: not known
+};
+
+// A segment's box and its number (the vertex it ends at).
+struct Piece {
+  double minX, maxX, minY, maxY;
+  int32_t k;
 };
 
 // True when vertex k starts a stroke.
@@ -83,6 +90,13 @@ inline int orientSoon(double ax, double ay, double bx, double by, double cx, dou
 // the rule of SHAPESOVERLAP's even-odd test, four edges at a time. Needs
 // AVX.
 int crossingsRightAvx(const double* xs, const double* ys, int32_t first, int32_t last, double px, double py);
+
+// The pieces of segments 1 .. n - 1 of a one-stroke shape of n >= 2
+// vertices whose boxes reach into [minX, maxX] x [minY, maxY], in order,
+// into out (room for n); returns how many. Four segments at a time. Needs
+// AVX.
+size_t collectStrokeAvx(const double* xs, const double* ys, int32_t n, double minX, double maxX, double minY,
+                        double maxY, Piece* out);
 
 // The box of n >= 4 points (xs[k], ys[k]), four at a time. Needs AVX.
 void boxAvx(const double* xs, const double* ys, int32_t n, double& minX, double& maxX, double& minY, double& maxY);

@@ -4,6 +4,7 @@
 // shape_overlap.cpp, enclosed, with the exact predicate for the rare edge
 // that spans the point's height while the filter is unsure, so the count
 // is the same).
+#include <algorithm>
 #include <bit>
 
 #include "collision/shape_overlap.h"
@@ -79,6 +80,42 @@ __attribute__((target("avx"))) void boxAvx(const double* xs, const double* ys, i
     lowY = _mm256_min_pd(y, lowY), highY = _mm256_max_pd(y, highY);
   }
   minX = leastLane(lowX), maxX = greatestLane(highX), minY = leastLane(lowY), maxY = greatestLane(highY);
+}
+
+__attribute__((target("avx"))) size_t collectStrokeAvx(const double* xs, const double* ys, int32_t n, double minX,
+                                                       double maxX, double minY, double maxY, Piece* out) {
+  const __m256d vMinX = _mm256_set1_pd(minX), vMaxX = _mm256_set1_pd(maxX);
+  const __m256d vMinY = _mm256_set1_pd(minY), vMaxY = _mm256_set1_pd(maxY);
+  size_t kept = 0;
+  int32_t k = 1;
+  for (; k + 4 <= n; k += 4) {
+    // Segments k .. k + 3: from (ax, ay) to (bx, by). min(b, a) and
+    // max(b, a) pick as std::min(a, b) and std::max(a, b) do, also between
+    // zeros of either sign.
+    const __m256d ax = _mm256_loadu_pd(xs + k - 1), bx = _mm256_loadu_pd(xs + k);
+    const __m256d ay = _mm256_loadu_pd(ys + k - 1), by = _mm256_loadu_pd(ys + k);
+    alignas(32) double x0[4], x1[4], y0[4], y1[4];
+    const __m256d lowX = _mm256_min_pd(bx, ax), highX = _mm256_max_pd(bx, ax);
+    const __m256d lowY = _mm256_min_pd(by, ay), highY = _mm256_max_pd(by, ay);
+    _mm256_store_pd(x0, lowX), _mm256_store_pd(x1, highX), _mm256_store_pd(y0, lowY), _mm256_store_pd(y1, highY);
+    const __m256d reaches = _mm256_and_pd(
+        _mm256_and_pd(_mm256_cmp_pd(lowX, vMaxX, _CMP_LE_OQ), _mm256_cmp_pd(highX, vMinX, _CMP_GE_OQ)),
+        _mm256_and_pd(_mm256_cmp_pd(lowY, vMaxY, _CMP_LE_OQ), _mm256_cmp_pd(highY, vMinY, _CMP_GE_OQ)));
+    // Every lane written, kept or not by where the next goes (whether a
+    // segment reaches into the box is as good as random along an outline).
+    const unsigned keep = static_cast<unsigned>(_mm256_movemask_pd(reaches));
+    for (int j = 0; j < 4; ++j) {
+      out[kept] = {x0[j], x1[j], y0[j], y1[j], k + j};
+      kept += keep >> j & 1;
+    }
+  }
+  for (; k < n; ++k) {
+    const double x0 = std::min(xs[k - 1], xs[k]), x1 = std::max(xs[k - 1], xs[k]);
+    const double y0 = std::min(ys[k - 1], ys[k]), y1 = std::max(ys[k - 1], ys[k]);
+    out[kept] = {x0, x1, y0, y1, k};
+    kept += static_cast<size_t>((x0 <= maxX) & (x1 >= minX) & (y0 <= maxY) & (y1 >= minY));
+  }
+  return kept;
 }
 
 }  // namespace kestrum::detail
