@@ -155,8 +155,20 @@ bool aStrokeInside(const PlacedShape& s, const PlacedShape& other) {
   return false;
 }
 
+// Pieces in room kept from call to call: the room only grows, so refilling
+// it costs no clearing of fresh elements.
+struct Pieces {
+  std::vector<Piece> room;
+  size_t count = 0;
+  const Piece* begin() const { return room.data(); }
+  const Piece* end() const { return room.data() + count; }
+  size_t size() const { return count; }
+  bool empty() const { return count == 0; }
+  const Piece& operator[](size_t i) const { return room[i]; }
+};
+
 struct Scratch {
-  std::vector<Piece> first, second;
+  Pieces first, second;
   std::vector<const Piece*> activeFirst, activeSecond;
   std::vector<size_t> columnStart, next;  // column c's pieces: order[columnStart[c] .. columnStart[c + 1] - 1]
   std::vector<double> columnLeft;         // the smallest left end in each column
@@ -169,13 +181,13 @@ thread_local Scratch tScratch;
 // Every piece is written and kept or not by where the next one goes, not
 // by a branch: whether a segment reaches into the box is as good as random
 // along a shape's outline, so a branch on it would be mispredicted often.
-void collect(const PlacedShape& s, double minX, double maxX, double minY, double maxY, std::vector<Piece>& out) {
-  out.resize(static_cast<size_t>(s.count));
-  Piece* pieces = out.data();
+void collect(const PlacedShape& s, double minX, double maxX, double minY, double maxY, Pieces& out) {
+  if (out.room.size() < static_cast<size_t>(s.count)) out.room.resize(static_cast<size_t>(s.count));
+  Piece* pieces = out.room.data();
 #ifdef KESTRUM_X86_KERNELS
   // One stroke: segment k runs from vertex k - 1, with no flag to read.
   if (s.oneStroke && s.count >= 2 && kernels().level >= 1) {
-    out.resize(collectStrokeAvx(s.xs, s.ys, s.count, minX, maxX, minY, maxY, pieces));
+    out.count = collectStrokeAvx(s.xs, s.ys, s.count, minX, maxX, minY, maxY, pieces);
     return;
   }
 #endif
@@ -188,7 +200,7 @@ void collect(const PlacedShape& s, double minX, double maxX, double minY, double
     pieces[kept] = {x0, x1, y0, y1, k};
     kept += static_cast<size_t>((x0 <= maxX) & (x1 >= minX) & (y0 <= maxY) & (y1 >= minY));
   }
-  out.resize(kept);
+  out.count = kept;
 }
 
 bool piecesMeet(const PlacedShape& a, const Piece& p, const PlacedShape& b, const Piece& q) {
@@ -245,7 +257,7 @@ bool anySegmentsMeet(const PlacedShape& a, const PlacedShape& b, Scratch& sc) {
   };
   sc.columnStart.assign(columns + 1, 0);
   sc.columnLeft.assign(columns, INFINITY);
-  for (const std::vector<Piece>* pieces : {&sc.first, &sc.second}) {
+  for (const Pieces* pieces : {&sc.first, &sc.second}) {
     for (const Piece& p : *pieces) {
       const size_t c = columnOf(p);
       ++sc.columnStart[c + 1];
