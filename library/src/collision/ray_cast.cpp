@@ -101,7 +101,8 @@ void normalOf(const Ray& r, double ax, double ay, double bx, double by, int side
   // the ray's direction (cross(b - a, to - from)) negative.
   // Which way it faces is as good as random from ray to ray, so the sign is
   // flipped by a mask rather than a branch (the same bits as negating).
-  const bool flip = static_cast<int>(side < 0) | (static_cast<int>(side == 0) & static_cast<int>(ex * r.dy - ey * r.dx > 0.0));
+  const bool against = ex * r.dy - ey * r.dx > 0.0;
+  const bool flip = static_cast<int>(side < 0) | (static_cast<int>(side == 0) & static_cast<int>(against));
   const uint64_t sign = static_cast<uint64_t>(flip) << 63;
   nx = std::bit_cast<double>(std::bit_cast<uint64_t>(nx) ^ sign);
   ny = std::bit_cast<double>(std::bit_cast<uint64_t>(ny) ^ sign);

@@ -155,7 +155,8 @@ __attribute__((target("avx512f,avx512dq"))) LaneAnswer castSingleStrokeAvx512(co
   // rather than once for the line and again for the ray.
   if (met == 0) return LaneAnswer::kNone;
   if (_mm512_mask_cmp_pd_mask(met, directions, _mm512_setzero_pd(), _CMP_EQ_OQ) != 0) return LaneAnswer::kUndecided;
-  const __m512d numerator = _mm512_sub_pd(_mm512_mul_pd(_mm512_sub_pd(ax, fx), ey), _mm512_mul_pd(_mm512_sub_pd(ay, fy), ex));
+  const __m512d numerator =
+      _mm512_sub_pd(_mm512_mul_pd(_mm512_sub_pd(ax, fx), ey), _mm512_mul_pd(_mm512_sub_pd(ay, fy), ex));
   const __m512d t = _mm512_maskz_div_pd(met, numerator, directions);
   // Every met segment's unit normal on the side of the ray's start, by
   // normalOf's arithmetic (such a segment has two distinct ends, and the
@@ -168,16 +169,19 @@ __attribute__((target("avx512f,avx512dq"))) LaneAnswer castSingleStrokeAvx512(co
   const __m512d normalX = _mm512_xor_pd(_mm512_maskz_div_pd(met, _mm512_xor_pd(ey, signBit), length), flip);
   const __m512d normalY = _mm512_xor_pd(_mm512_maskz_div_pd(met, ex, length), flip);
   // clampFraction: into [0, 1], NaN as 0.
+  const __mmask8 belowOne = _mm512_cmp_pd_mask(t, _mm512_set1_pd(1.0), _CMP_LT_OQ);
   const __m512d clamped = _mm512_maskz_mov_pd(_mm512_cmp_pd_mask(t, _mm512_setzero_pd(), _CMP_GT_OQ),
-                                              _mm512_mask_blend_pd(_mm512_cmp_pd_mask(t, _mm512_set1_pd(1.0), _CMP_LT_OQ),
-                                                                   _mm512_set1_pd(1.0), t));
+                                              _mm512_mask_blend_pd(belowOne, _mm512_set1_pd(1.0), t));
   const __m512d fractions = _mm512_mask_blend_pd(met, _mm512_set1_pd(INFINITY), clamped);
   // The smallest in every lane, by halves, quarters and pairs (the masked
   // form of the minimum, as the plain one trips GCC's uninitialized-value
   // warning).
-  __m512d least = _mm512_maskz_min_pd(0xFF, fractions, _mm512_permutex2var_pd(fractions, _mm512_setr_epi64(4, 5, 6, 7, 0, 1, 2, 3), fractions));
-  least = _mm512_maskz_min_pd(0xFF, least, _mm512_permutex2var_pd(least, _mm512_setr_epi64(2, 3, 0, 1, 6, 7, 4, 5), least));
-  least = _mm512_maskz_min_pd(0xFF, least, _mm512_permutex2var_pd(least, _mm512_setr_epi64(1, 0, 3, 2, 5, 4, 7, 6), least));
+  const __m512i halves = _mm512_setr_epi64(4, 5, 6, 7, 0, 1, 2, 3);
+  const __m512i quarters = _mm512_setr_epi64(2, 3, 0, 1, 6, 7, 4, 5);
+  const __m512i pairs = _mm512_setr_epi64(1, 0, 3, 2, 5, 4, 7, 6);
+  __m512d least = _mm512_maskz_min_pd(0xFF, fractions, _mm512_permutex2var_pd(fractions, halves, fractions));
+  least = _mm512_maskz_min_pd(0xFF, least, _mm512_permutex2var_pd(least, quarters, least));
+  least = _mm512_maskz_min_pd(0xFF, least, _mm512_permutex2var_pd(least, pairs, least));
   const double first = _mm512_cvtsd_f64(least);
   if (!(first < best)) return LaneAnswer::kNone;
   // Equal fractions go to the lowest segment number: lane 0 of a ring is
