@@ -232,12 +232,29 @@ bool Sweep::run(std::vector<SweepEdge>& edges, std::vector<std::pair<uint32_t, u
       where->id = id;
       place[id] = where;
     } else {
+      // The edges starting at v lie side by side, where those ending at v
+      // lay: only the first placed where none ends needs a search from the
+      // root. The others are offered a neighbour as a hint, which the tree
+      // checks with two comparisons (and searches after all if it is
+      // wrong). An edge the tree already holds an equal of overlaps it.
+      bool hinted = k > 0;
+      Status::iterator hint = hinted ? std::next(place[ups[k - 1]]) : status_.end();
       for (uint32_t i = 0; i < k; ++i) status_.erase(place[ups[i]]);
       for (uint32_t i = startAt[v]; i < startAt[v + 1]; ++i) {
         const SweepEdge& e = edges[starting[i]];
-        const auto [where, inserted] = status_.insert({at(e.upper), at(e.lower), e.upper, starting[i]});
-        if (!inserted) return false;  // overlaps an edge already there
+        const Entry entry{at(e.upper), at(e.lower), e.upper, starting[i]};
+        Status::iterator where;
+        if (hinted) {
+          where = status_.emplace_hint(hint, entry);
+          if (where->id != starting[i]) return false;  // overlaps an edge already there
+        } else {
+          const auto [placed, inserted] = status_.insert(entry);
+          if (!inserted) return false;
+          where = placed;
+          hinted = true;
+        }
         place[starting[i]] = where;
+        hint = where;
       }
     }
     if (m > 0) {
