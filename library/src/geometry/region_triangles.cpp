@@ -132,7 +132,7 @@ class Sweep {
 // Edges in the status never cross and share at most their upper vertex;
 // the one whose upper vertex came later is placed by that vertex's side of
 // the other, or, when both start at one vertex, by its lower vertex's side.
-bool Sweep::leftOf(const Entry& a, const Entry& b) {
+inline bool Sweep::leftOf(const Entry& a, const Entry& b) {
   if (a.id == b.id) return false;
   const bool aLater = a.upper > b.upper;
   const Entry& late = aLater ? a : b;
@@ -435,10 +435,23 @@ bool triangulateRegion(std::vector<Triangle>& triangles, const RegionGraph& g, b
       links[fill[b]++] = {a, true};
     }
   }
+  // No two links of a vertex share a direction, so the order is strict and
+  // any sort gives the same one. Most vertices have two to four links:
+  // sorted in place by insertion, without std::sort's set-up.
   for (uint32_t v = 0; v < n; ++v) {
-    std::sort(links.begin() + first[v], links.begin() + first[v + 1], [&](const Link& p, const Link& q) {
+    const auto less = [&](const Link& p, const Link& q) {
       return angleLess(g.vertices[v], g.vertices[p.to], g.vertices[q.to]);
-    });
+    };
+    if (first[v + 1] - first[v] > 8) {
+      std::sort(links.begin() + first[v], links.begin() + first[v + 1], less);
+      continue;
+    }
+    for (uint32_t i = first[v] + 1; i < first[v + 1]; ++i) {
+      const Link moving = links[i];
+      uint32_t j = i;
+      for (; j > first[v] && less(moving, links[j - 1]); --j) links[j] = links[j - 1];
+      links[j] = moving;
+    }
   }
   // Where each half-edge's twin sits: in the list of its far end, found by
   // a look along a short list, or by angle in a long one (no two links of a
