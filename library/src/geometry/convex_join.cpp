@@ -131,6 +131,7 @@ void joinConvex(ConvexCycles& out, const RegionGraph& g, const std::vector<Trian
   thread_local std::vector<uint64_t> sharedKept;
   thread_local std::vector<int32_t> strictKept;
   thread_local std::vector<uint8_t> removedKept, walkedKept;
+  thread_local std::vector<int8_t> cornerKept;
   // Bound once: each use of a thread_local itself would look up the thread's copy.
   std::vector<Half>& half = halfKept;
   std::vector<uint32_t>& origin = originKept;
@@ -141,7 +142,9 @@ void joinConvex(ConvexCycles& out, const RegionGraph& g, const std::vector<Trian
   std::vector<int32_t>& strict = strictKept;
   std::vector<uint8_t>& removed = removedKept;
   std::vector<uint8_t>& walked = walkedKept;
-  const AtScopeEnd release{[&] { releaseIfLarge(half, origin, dest, twin, parent, shared, strict, removed, walked); }};
+  std::vector<int8_t>& corner = cornerKept;
+  const AtScopeEnd release{
+      [&] { releaseIfLarge(half, origin, dest, twin, parent, shared, strict, removed, walked, corner); }};
   half.resize(halves);
   origin.resize(halves);
   dest.resize(halves);
@@ -184,6 +187,12 @@ void joinConvex(ConvexCycles& out, const RegionGraph& g, const std::vector<Trian
   std::iota(parent.begin(), parent.end(), 0u);
   strict.assign(count, 3);  // by the union-find root
   removed.assign(halves, 0);
+  // The turn at the corner where each half-edge starts (from its piece's
+  // previous half-edge into it): +1 in every triangle, which all turn
+  // counter-clockwise. A join changes only the two corners at the ends of
+  // the removed edge, so the turns are worked out there and kept, not
+  // asked again of every piece's corners.
+  corner.assign(halves, 1);
   const auto turn = [&](uint32_t p, uint32_t v, uint32_t q) { return orientOf(pt[p], pt[v], pt[q]); };
   for (const uint64_t key : shared) {
     const uint32_t h = static_cast<uint32_t>(key);  // a -> b in one piece
@@ -201,13 +210,16 @@ void joinConvex(ConvexCycles& out, const RegionGraph& g, const std::vector<Trian
     if (x == y || w == z) continue;
     const int atA = turn(x, a, y), atB = turn(w, b, z);
     if (atA < 0 || atB < 0) continue;
-    const int32_t joined = strict[p1] + strict[p2] - (turn(x, a, b) > 0) - (turn(b, a, y) > 0) -
-                           (turn(a, b, z) > 0) - (turn(w, b, a) > 0) + (atA > 0) + (atB > 0);
+    // The corners x-a-b, b-a-y, a-b-z and w-b-a give way to x-a-y and w-b-z.
+    const int32_t joined = strict[p1] + strict[p2] - (corner[h] > 0) - (corner[kk.next] > 0) -
+                           (corner[hh.next] > 0) - (corner[k] > 0) + (atA > 0) + (atB > 0);
     if (joined > maxVertices) continue;
     half[hh.prev].next = kk.next;
     half[kk.next].prev = hh.prev;
     half[kk.prev].next = hh.next;
     half[hh.next].prev = kk.prev;
+    corner[kk.next] = static_cast<int8_t>(atA);
+    corner[hh.next] = static_cast<int8_t>(atB);
     removed[h] = removed[k] = 1;
     parent[p2] = p1;
     strict[p1] = joined;
@@ -223,7 +235,7 @@ void joinConvex(ConvexCycles& out, const RegionGraph& g, const std::vector<Trian
     do {
       walked[at] = 1;
       const Half& e = half[at];
-      if (turn(half[e.prev].origin, e.origin, e.dest) > 0) out.corners.push_back(e.origin);
+      if (corner[at] > 0) out.corners.push_back(e.origin);
       at = e.next;
     } while (at != h);
     out.start.push_back(static_cast<uint32_t>(out.corners.size()));
