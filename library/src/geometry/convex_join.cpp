@@ -39,38 +39,50 @@ uint32_t findRoot(std::vector<uint32_t>& parent, uint32_t i) {
 }
 
 // Pairs each half-edge with the one running the other way along the same
-// edge (kNone on the region's boundary): half-edges are bucketed by their
-// lower vertex, and each bucket searched for the higher one.
-void twinsOf(std::vector<uint32_t>& twin, const std::vector<uint32_t>& origin, const std::vector<uint32_t>& dest,
-             size_t vertexCount) {
-  const uint32_t halves = static_cast<uint32_t>(origin.size());
-  thread_local std::vector<uint32_t> startKept, bucketKept, fillKept;
+// edge (kNone on the region's boundary). Half-edge 3t + i runs from corner
+// i of triangle t to corner i + 1. Half-edges are bucketed by their lower
+// vertex, each entry holding its higher vertex beside its number, and each
+// bucket searched for the higher one. An edge borders at most two
+// triangles, so whichever order a bucket is searched in pairs the same.
+void twinsOf(std::vector<uint32_t>& twin, const std::vector<Triangle>& triangles, size_t vertexCount) {
+  const uint32_t halves = static_cast<uint32_t>(triangles.size() * 3);
+  thread_local std::vector<uint32_t> startKept, fillKept;
+  thread_local std::vector<uint64_t> bucketKept;
   // Bound once: each use of a thread_local itself would look up the thread's copy.
   std::vector<uint32_t>& start = startKept;
-  std::vector<uint32_t>& bucket = bucketKept;
+  std::vector<uint64_t>& bucket = bucketKept;
   std::vector<uint32_t>& fill = fillKept;
   const AtScopeEnd release{[&] { releaseIfLarge(start, bucket, fill); }};
   start.assign(vertexCount + 1, 0);
-  for (uint32_t h = 0; h < halves; ++h) ++start[std::min(origin[h], dest[h]) + 1];
+  for (const Triangle& t : triangles)
+    for (uint32_t i = 0; i < 3; ++i) ++start[std::min(t[i], t[i == 2 ? 0 : i + 1]) + 1];
   for (size_t v = 0; v < vertexCount; ++v) start[v + 1] += start[v];
   bucket.resize(halves);
   fill.assign(start.begin(), start.end() - 1);
-  for (uint32_t h = 0; h < halves; ++h) bucket[fill[std::min(origin[h], dest[h])]++] = h;
-  const auto higher = [&](uint32_t h) { return std::max(origin[h], dest[h]); };
+  for (uint32_t h = 0; h < halves; h += 3) {
+    const Triangle& t = triangles[h / 3];
+    for (uint32_t i = 0; i < 3; ++i) {
+      const uint32_t from = t[i], to = t[i == 2 ? 0 : i + 1];
+      bucket[fill[std::min(from, to)]++] = (uint64_t{std::max(from, to)} << 32) | (h + i);
+    }
+  }
   twin.assign(halves, kNone);
   for (size_t v = 0; v < vertexCount; ++v) {
     const auto b = bucket.begin() + start[v], e = bucket.begin() + start[v + 1];
-    if (e - b > 16) std::sort(b, e, [&](uint32_t p, uint32_t q) { return higher(p) < higher(q); });
+    const bool sorted = e - b > 16;
+    if (sorted) std::sort(b, e);
     for (auto i = b; i != e; ++i) {
-      if (twin[*i] != kNone) continue;
+      const uint32_t hi = static_cast<uint32_t>(*i);
+      if (twin[hi] != kNone) continue;
       // Sorted, the twin is next; unsorted, it is somewhere after.
       for (auto j = i + 1; j != e; ++j) {
-        if (higher(*j) == higher(*i) && twin[*j] == kNone) {
-          twin[*i] = *j;
-          twin[*j] = *i;
+        const uint32_t hj = static_cast<uint32_t>(*j);
+        if ((*j >> 32) == (*i >> 32) && twin[hj] == kNone) {
+          twin[hi] = hj;
+          twin[hj] = hi;
           break;
         }
-        if (e - b > 16) break;
+        if (sorted) break;
       }
     }
   }
@@ -127,15 +139,13 @@ void joinConvex(ConvexCycles& out, const RegionGraph& g, const std::vector<Trian
   };
   // Working space kept from call to call (see pieces_work.h).
   thread_local std::vector<Half> halfKept;
-  thread_local std::vector<uint32_t> originKept, destKept, twinKept, parentKept;
+  thread_local std::vector<uint32_t> twinKept, parentKept;
   thread_local std::vector<uint64_t> sharedKept;
   thread_local std::vector<int32_t> strictKept;
   thread_local std::vector<uint8_t> removedKept, walkedKept;
   thread_local std::vector<int8_t> cornerKept;
   // Bound once: each use of a thread_local itself would look up the thread's copy.
   std::vector<Half>& half = halfKept;
-  std::vector<uint32_t>& origin = originKept;
-  std::vector<uint32_t>& dest = destKept;
   std::vector<uint32_t>& twin = twinKept;
   std::vector<uint32_t>& parent = parentKept;
   std::vector<uint64_t>& shared = sharedKept;
@@ -144,19 +154,15 @@ void joinConvex(ConvexCycles& out, const RegionGraph& g, const std::vector<Trian
   std::vector<uint8_t>& walked = walkedKept;
   std::vector<int8_t>& corner = cornerKept;
   const AtScopeEnd release{
-      [&] { releaseIfLarge(half, origin, dest, twin, parent, shared, strict, removed, walked, corner); }};
+      [&] { releaseIfLarge(half, twin, parent, shared, strict, removed, walked, corner); }};
   half.resize(halves);
-  origin.resize(halves);
-  dest.resize(halves);
   for (uint32_t t = 0; t < count; ++t) {
-    for (uint32_t i = 0; i < 3; ++i) {
-      const uint32_t h = 3 * t + i;
-      origin[h] = triangles[t][i];
-      dest[h] = triangles[t][(i + 1) % 3];
-      half[h] = {origin[h], dest[h], 3 * t + (i + 1) % 3, 3 * t + (i + 2) % 3};
-    }
+    const Triangle& c = triangles[t];
+    half[3 * t] = {c[0], c[1], 3 * t + 1, 3 * t + 2};
+    half[3 * t + 1] = {c[1], c[2], 3 * t + 2, 3 * t};
+    half[3 * t + 2] = {c[2], c[0], 3 * t, 3 * t + 1};
   }
-  twinsOf(twin, origin, dest, pt.size());
+  twinsOf(twin, triangles, pt.size());
 
   // Shared edges (each once, by its half-edge with the smaller number),
   // longest first: the squared length rounded to float, which keeps its
