@@ -149,7 +149,12 @@ bool Sweep::meet(uint32_t e1, uint32_t e2) const {
   if (e1 == kNone || e2 == kNone) return false;
   const SweepEdge& a = (*edges_)[e1];
   const SweepEdge& b = (*edges_)[e2];
-  return segmentsClash(at(a.upper), at(a.lower), at(b.upper), at(b.lower));
+  const Point &p = at(a.upper), &q = at(a.lower), &r = at(b.upper), &s = at(b.lower);
+  // Apart in x, as most neighbours are: segmentsClash's own first test,
+  // here without the call.
+  if ((p.x < r.x && p.x < s.x && q.x < r.x && q.x < s.x) || (p.x > r.x && p.x > s.x && q.x > r.x && q.x > s.x))
+    return false;
+  return segmentsClash(p, q, r, s);
 }
 
 // Checking meetings is Shamos and Hoey's test: of the edges that meet
@@ -207,9 +212,16 @@ bool Sweep::run(std::vector<SweepEdge>& edges, std::vector<std::pair<uint32_t, u
     downs.clear();
     uint32_t left = kNone;
     if (k > 0) {
+      // Back to the leftmost edge ending at v; the one before it is left.
       auto it = place[ending[endAt[v]]];
-      while (it != status_.begin() && edges[std::prev(it)->id].lower == v) --it;
-      if (it != status_.begin()) left = std::prev(it)->id;
+      while (it != status_.begin()) {
+        const auto before = std::prev(it);
+        if (edges[before->id].lower != v) {
+          left = before->id;
+          break;
+        }
+        it = before;
+      }
       for (uint32_t i = 0; i < k; ++i, ++it) {
         // Edges ending at v not side by side: something passes through v.
         if (it == status_.end() || edges[it->id].lower != v) return false;
@@ -259,8 +271,15 @@ bool Sweep::run(std::vector<SweepEdge>& edges, std::vector<std::pair<uint32_t, u
     }
     if (m > 0) {
       auto it = place[starting[startAt[v]]];
-      while (it != status_.begin() && edges[std::prev(it)->id].upper == v) --it;
-      const uint32_t before = it == status_.begin() ? kNone : std::prev(it)->id;
+      uint32_t before = kNone;
+      while (it != status_.begin()) {
+        const auto previous = std::prev(it);
+        if (edges[previous->id].upper != v) {
+          before = previous->id;
+          break;
+        }
+        it = previous;
+      }
       if (k == 0) left = before;
       for (uint32_t i = 0; i < m; ++i, ++it) {
         if (it == status_.end() || edges[it->id].upper != v) return false;
