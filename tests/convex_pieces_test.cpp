@@ -380,6 +380,8 @@ TEST(ConvexPieces, SweepOrderMatchesAComparisonSort) {
          return Point{v[rng() % 8], v[rng() % 8]};
        }},
       {"one height", [&] { return Point{wide(rng), 3.5}; }},
+      {"heights that differ only in their last bits",
+       [&] { return Point{wide(rng), 1000.0 + std::ldexp(double(rng() % 64), -42)}; }},
   };
   for (const Source& source : sources) {
     for (const size_t n : {0u, 1u, 2u, 50u, 191u, 192u, 193u, 1000u, 7000u}) {

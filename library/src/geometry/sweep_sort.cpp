@@ -1,9 +1,10 @@
 // Points in sweep order (by y, then by x) without comparison sorting: each
 // y becomes an unsigned key whose order is the order of the doubles, the
-// keys are sorted a byte at a time (bytes that are the same for every key,
-// such as the exponent bytes of coordinates in one range, cost nothing),
-// and only runs of equal y are then ordered by x. For ten thousand points
-// this is several times quicker than std::sort with a comparison of points.
+// keys' high halves are sorted a byte at a time (bytes that are the same for
+// every key, such as the exponent bytes of coordinates in one range, cost
+// nothing), and only runs that agree there are then ordered by comparison.
+// For ten thousand points this is several times quicker than std::sort with
+// a comparison of points.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -36,34 +37,39 @@ void sortInSweepOrder(std::vector<SweepKey>& items, std::vector<SweepKey>& scrat
     });
     return;
   }
-  std::array<std::array<uint32_t, 256>, 8> counts{};
+  // Byte passes over the high half of the keys only: the sign, the
+  // exponent and the top 20 bits of the mantissa. Heights that agree there
+  // (equal, or within about a millionth of each other) are few except in
+  // rows, and are then put in order by the whole key and by x, as equal
+  // heights were anyway.
+  std::array<std::array<uint32_t, 256>, 4> counts{};
   for (const SweepKey& it : items)
-    for (int b = 0; b < 8; ++b) ++counts[b][(it.key >> (8 * b)) & 0xFF];
+    for (int b = 0; b < 4; ++b) ++counts[b][(it.key >> (32 + 8 * b)) & 0xFF];
   scratch.resize(n);
   SweepKey* from = items.data();
   SweepKey* to = scratch.data();
-  for (int b = 0; b < 8; ++b) {
+  for (int b = 0; b < 4; ++b) {
     std::array<uint32_t, 256>& c = counts[b];
+    const int shift = 32 + 8 * b;
     // A byte that every key shares leaves the order as it is.
-    if (c[(from[0].key >> (8 * b)) & 0xFF] == n) continue;
+    if (c[(from[0].key >> shift) & 0xFF] == n) continue;
     uint32_t sum = 0;
     for (uint32_t& k : c) {
       const uint32_t here = k;
       k = sum;
       sum += here;
     }
-    for (size_t i = 0; i < n; ++i) to[c[(from[i].key >> (8 * b)) & 0xFF]++] = from[i];
+    for (size_t i = 0; i < n; ++i) to[c[(from[i].key >> shift) & 0xFF]++] = from[i];
     std::swap(from, to);
   }
   if (from != items.data()) std::copy(from, from + n, items.data());
-  // Equal heights: by x. Runs are short except on grids, where a row holds
-  // many points; std::sort handles both.
   for (size_t i = 0; i < n;) {
     size_t j = i + 1;
-    while (j < n && items[j].key == items[i].key) ++j;
+    while (j < n && (items[j].key >> 32) == (items[i].key >> 32)) ++j;
     if (j - i > 1)
-      std::sort(items.begin() + i, items.begin() + j,
-                [points](const SweepKey& a, const SweepKey& b) { return points[a.index].x < points[b.index].x; });
+      std::sort(items.begin() + i, items.begin() + j, [points](const SweepKey& a, const SweepKey& b) {
+        return a.key < b.key || (a.key == b.key && points[a.index].x < points[b.index].x);
+      });
     i = j;
   }
 }
