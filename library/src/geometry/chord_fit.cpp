@@ -7,6 +7,8 @@
 // passes every point of the chord at a perpendicular distance no larger.
 #include <cstddef>
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "exact_predicates.h"
@@ -39,6 +41,42 @@ struct ChordMeasure {
   }
 };
 
+// Four doubles (or four 64-bit integers) worked on together. Plain
+// x86-64 has two-wide vector instructions, so the compiler makes each
+// operation two of them; every lane is computed with the same IEEE
+// operations, in the same order, as the scalar squaredDistance.
+typedef double Lanes __attribute__((vector_size(32)));
+typedef int64_t LaneInts __attribute__((vector_size(32)));
+
+// Points m .. m + 3 split into their x and y coordinates.
+inline void loadFour(const Point* p, Lanes& xs, Lanes& ys) {
+  Lanes first, second;
+  std::memcpy(&first, p, sizeof first);
+  std::memcpy(&second, p + 2, sizeof second);
+#if defined(__clang__)
+  xs = __builtin_shufflevector(first, second, 0, 2, 4, 6);
+  ys = __builtin_shufflevector(first, second, 1, 3, 5, 7);
+#else
+  xs = __builtin_shuffle(first, second, LaneInts{0, 2, 4, 6});
+  ys = __builtin_shuffle(first, second, LaneInts{1, 3, 5, 7});
+#endif
+}
+
+// The squared distances of four points to the chord: squaredDistance's
+// operations lane by lane (std::max(v, 0.0) is v < 0.0 ? 0.0 : v, and
+// std::min(v, 1.0) is 1.0 < v ? 1.0 : v), so each lane is bit for bit the
+// scalar answer. Given back through a reference: a vector return value
+// would depend on the instruction set the caller was built for.
+inline void squaredDistances(const ChordMeasure& c, const Lanes& xs, const Lanes& ys, Lanes& distances) {
+  const Lanes zero = {0.0, 0.0, 0.0, 0.0}, one = {1.0, 1.0, 1.0, 1.0};
+  const Lanes px = xs - c.ax, py = ys - c.ay;
+  const Lanes along = (px * c.dx + py * c.dy) * c.inverseLength2;
+  const Lanes low = along < zero ? zero : along;
+  const Lanes t = one < low ? one : low;
+  const Lanes ex = px - t * c.dx, ey = py - t * c.dy;
+  distances = ex * ex + ey * ey;
+}
+
 }  // namespace
 
 double squaredDistanceToSegment(const Point& p, const Point& a, const Point& b) {
@@ -59,7 +97,17 @@ bool chordFits(const std::vector<Point>& points, uint32_t i, uint32_t k, double 
   if (points[i] == points[k]) return false;
   if (tolerance > 0.0) {
     const ChordMeasure chord(points[i], points[k]);
-    for (uint32_t m = i + 1; m < k; ++m) {
+    uint32_t m = i + 1;
+    // Four points at a time, stopping at the first four with one too far.
+    for (; m + 4 <= k; m += 4) {
+      Lanes xs, ys;
+      loadFour(&points[m], xs, ys);
+      Lanes d;
+      squaredDistances(chord, xs, ys, d);
+      const LaneInts far = d > toleranceSquared;
+      if ((far[0] | far[1] | far[2] | far[3]) != 0) return false;
+    }
+    for (; m < k; ++m) {
       if (chord.squaredDistance(points[m]) > toleranceSquared) return false;
     }
     return true;
@@ -73,12 +121,42 @@ bool chordFits(const std::vector<Point>& points, uint32_t i, uint32_t k, double 
 namespace {
 
 // The point between i and k farthest from the chord (the first of equals),
-// its squared distance in farthestDistance.
+// its squared distance in farthestDistance. Four points at a time: each
+// lane keeps its own farthest (the first of its equals, by a strict
+// comparison), the lanes are then joined by distance and, among equals, by
+// the lowest index, and the points left over are compared one by one after.
+// That picks the same point as one scalar pass from i + 1 to k.
 uint32_t farthestPoint(const std::vector<Point>& points, uint32_t i, uint32_t k, double& farthestDistance) {
   const ChordMeasure chord(points[i], points[k]);
   uint32_t best = i + 1;
   double bestDistance = -1.0;
-  for (uint32_t m = i + 1; m < k; ++m) {
+  uint32_t m = i + 1;
+  if (k - m >= 8) {
+    const int64_t start = m;
+    Lanes laneDistance = {-1.0, -1.0, -1.0, -1.0};
+    LaneInts laneIndex = {start, start, start, start};
+    LaneInts index = {start, start + 1, start + 2, start + 3};
+    const LaneInts four = {4, 4, 4, 4};
+    for (; m + 4 <= k; m += 4) {
+      Lanes xs, ys;
+      loadFour(&points[m], xs, ys);
+      Lanes d;
+      squaredDistances(chord, xs, ys, d);
+      const LaneInts farther = d > laneDistance;
+      laneDistance = farther ? d : laneDistance;
+      laneIndex = farther ? index : laneIndex;
+      index += four;
+    }
+    for (int lane = 0; lane < 4; ++lane) {
+      const double d = laneDistance[lane];
+      const uint32_t at = static_cast<uint32_t>(laneIndex[lane]);
+      if (d > bestDistance || (d == bestDistance && at < best)) {
+        bestDistance = d;
+        best = at;
+      }
+    }
+  }
+  for (; m < k; ++m) {
     const double d = chord.squaredDistance(points[m]);
     if (d > bestDistance) {
       bestDistance = d;
