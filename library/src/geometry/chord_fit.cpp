@@ -41,34 +41,33 @@ struct ChordMeasure {
   }
 };
 
-// Four doubles (or four 64-bit integers) worked on together. Plain
-// x86-64 has two-wide vector instructions, so the compiler makes each
-// operation two of them; every lane is computed with the same IEEE
+// Two doubles (or two 64-bit integers) worked on together: one SSE2
+// register on plain x86-64. Every lane is computed with the same IEEE
 // operations, in the same order, as the scalar squaredDistance.
-typedef double Lanes __attribute__((vector_size(32)));
-typedef int64_t LaneInts __attribute__((vector_size(32)));
+typedef double Lanes __attribute__((vector_size(16)));
+typedef int64_t LaneInts __attribute__((vector_size(16)));
 
-// Points m .. m + 3 split into their x and y coordinates.
-inline void loadFour(const Point* p, Lanes& xs, Lanes& ys) {
+// Points m and m + 1 split into their x and y coordinates.
+inline void loadTwo(const Point* p, Lanes& xs, Lanes& ys) {
   Lanes first, second;
   std::memcpy(&first, p, sizeof first);
-  std::memcpy(&second, p + 2, sizeof second);
+  std::memcpy(&second, p + 1, sizeof second);
 #if defined(__clang__)
-  xs = __builtin_shufflevector(first, second, 0, 2, 4, 6);
-  ys = __builtin_shufflevector(first, second, 1, 3, 5, 7);
+  xs = __builtin_shufflevector(first, second, 0, 2);
+  ys = __builtin_shufflevector(first, second, 1, 3);
 #else
-  xs = __builtin_shuffle(first, second, LaneInts{0, 2, 4, 6});
-  ys = __builtin_shuffle(first, second, LaneInts{1, 3, 5, 7});
+  xs = __builtin_shuffle(first, second, LaneInts{0, 2});
+  ys = __builtin_shuffle(first, second, LaneInts{1, 3});
 #endif
 }
 
-// The squared distances of four points to the chord: squaredDistance's
+// The squared distances of two points to the chord: squaredDistance's
 // operations lane by lane (std::max(v, 0.0) is v < 0.0 ? 0.0 : v, and
 // std::min(v, 1.0) is 1.0 < v ? 1.0 : v), so each lane is bit for bit the
 // scalar answer. Given back through a reference: a vector return value
 // would depend on the instruction set the caller was built for.
 inline void squaredDistances(const ChordMeasure& c, const Lanes& xs, const Lanes& ys, Lanes& distances) {
-  const Lanes zero = {0.0, 0.0, 0.0, 0.0}, one = {1.0, 1.0, 1.0, 1.0};
+  const Lanes zero = {0.0, 0.0}, one = {1.0, 1.0};
   const Lanes px = xs - c.ax, py = ys - c.ay;
   const Lanes along = (px * c.dx + py * c.dy) * c.inverseLength2;
   const Lanes low = along < zero ? zero : along;
@@ -98,14 +97,14 @@ bool chordFits(const std::vector<Point>& points, uint32_t i, uint32_t k, double 
   if (tolerance > 0.0) {
     const ChordMeasure chord(points[i], points[k]);
     uint32_t m = i + 1;
-    // Four points at a time, stopping at the first four with one too far.
-    for (; m + 4 <= k; m += 4) {
+    // Two points at a time, stopping at the first two with one too far.
+    for (; m + 2 <= k; m += 2) {
       Lanes xs, ys;
-      loadFour(&points[m], xs, ys);
+      loadTwo(&points[m], xs, ys);
       Lanes d;
       squaredDistances(chord, xs, ys, d);
       const LaneInts far = d > toleranceSquared;
-      if ((far[0] | far[1] | far[2] | far[3]) != 0) return false;
+      if ((far[0] | far[1]) != 0) return false;
     }
     for (; m < k; ++m) {
       if (chord.squaredDistance(points[m]) > toleranceSquared) return false;
@@ -121,33 +120,33 @@ bool chordFits(const std::vector<Point>& points, uint32_t i, uint32_t k, double 
 namespace {
 
 // The point between i and k farthest from the chord (the first of equals),
-// its squared distance in farthestDistance. Four points at a time: each
+// its squared distance in farthestDistance. Two points at a time: each
 // lane keeps its own farthest (the first of its equals, by a strict
 // comparison), the lanes are then joined by distance and, among equals, by
-// the lowest index, and the points left over are compared one by one after.
-// That picks the same point as one scalar pass from i + 1 to k.
+// the lower index, and a point left over is compared after. That picks the
+// same point as one scalar pass from i + 1 to k.
 uint32_t farthestPoint(const std::vector<Point>& points, uint32_t i, uint32_t k, double& farthestDistance) {
   const ChordMeasure chord(points[i], points[k]);
   uint32_t best = i + 1;
   double bestDistance = -1.0;
   uint32_t m = i + 1;
-  if (k - m >= 8) {
+  if (k - m >= 4) {
     const int64_t start = m;
-    Lanes laneDistance = {-1.0, -1.0, -1.0, -1.0};
-    LaneInts laneIndex = {start, start, start, start};
-    LaneInts index = {start, start + 1, start + 2, start + 3};
-    const LaneInts four = {4, 4, 4, 4};
-    for (; m + 4 <= k; m += 4) {
+    Lanes laneDistance = {-1.0, -1.0};
+    LaneInts laneIndex = {start, start};
+    LaneInts index = {start, start + 1};
+    const LaneInts two = {2, 2};
+    for (; m + 2 <= k; m += 2) {
       Lanes xs, ys;
-      loadFour(&points[m], xs, ys);
+      loadTwo(&points[m], xs, ys);
       Lanes d;
       squaredDistances(chord, xs, ys, d);
       const LaneInts farther = d > laneDistance;
       laneDistance = farther ? d : laneDistance;
       laneIndex = farther ? index : laneIndex;
-      index += four;
+      index += two;
     }
-    for (int lane = 0; lane < 4; ++lane) {
+    for (int lane = 0; lane < 2; ++lane) {
       const double d = laneDistance[lane];
       const uint32_t at = static_cast<uint32_t>(laneIndex[lane]);
       if (d > bestDistance || (d == bestDistance && at < best)) {
