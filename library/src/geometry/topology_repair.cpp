@@ -21,6 +21,7 @@
 // cannot come to meet anything, and stay out of the grid and the checks.
 #include <cstddef>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <utility>
@@ -39,6 +40,17 @@ constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
 // The most cells a kept grid may have: an outline of about a quarter of a
 // million kept points.
 constexpr size_t kKeptCells = size_t{1} << 18;
+
+// The side of point p seen from segment [a, b], worked out in doubles as
+// (b.x - a.x)(p.y - a.y) - (b.y - a.y)(p.x - a.x), is off from the exact
+// value by at most 4.03 eps (|b.x - a.x| + |b.y - a.y|) R, where R bounds
+// |p.x - a.x| and |p.y - a.y| and eps = 2^-53: three roundings in each
+// product and one in the difference. Every point of the chains repaired
+// lies in their box, so R is the box's larger side; sideBound_ is that
+// side times 1e-15 (about 9 eps, twice the bound, which leaves room for the
+// roundings in working the bound out). kSideFloor stands for the bound where
+// products fall below the normal range and relative errors no longer hold.
+constexpr double kSideFloor = 1e-290;
 
 enum PointRole : uint8_t {
   kInner = 0,
@@ -98,6 +110,7 @@ class Repair {
   KeptFlags& kept_;
   const std::vector<Point>& points_;
   double tolerance_, toleranceSquared_;
+  double sideBound_ = 0.0;  // see kSideFloor
   std::vector<Node> nodes_;  // chain after chain, in point order; those the repair adds after them
   size_t closedChains_ = 0;
   // The first nodes of the chains to repair (not alone), and of the next.
@@ -232,6 +245,8 @@ void Repair::check(uint32_t s) {
   const Point &a = seg.pa, &b = seg.pb;
   const double loX = std::min(a.x, b.x), hiX = std::max(a.x, b.x);
   const double loY = std::min(a.y, b.y), hiY = std::max(a.y, b.y);
+  const double ux = b.x - a.x, uy = b.y - a.y;
+  const double bound = sideBound_ * (std::fabs(ux) + std::fabs(uy)) + kSideFloor;
   // Every segment checked in a round is newer than those of earlier
   // rounds, and two checked in the same round meet once, when the newer
   // one is checked: so each check looks only at older segments.
@@ -245,9 +260,17 @@ void Repair::check(uint32_t s) {
       return;
     // Most nearby segments lie wholly on one side of the other's line (as
     // neighbouring strokes running side by side do): they neither meet nor
-    // share an end, settled here by the inline orientation filter before
-    // the full test is called.
+    // share an end. That is settled first by the sides of the other's ends
+    // as seen from this segment, and of this segment's ends as seen from
+    // the other's, each beyond its error bound (see sideBound); then by the
+    // inline orientation filter; only then is the full test called.
     const Point &c = other.pa, &d = other.pb;
+    const double sc = ux * (c.y - a.y) - uy * (c.x - a.x), sd = ux * (d.y - a.y) - uy * (d.x - a.x);
+    if (std::min(sc, sd) > bound || std::max(sc, sd) < -bound) return;
+    const double vx = d.x - c.x, vy = d.y - c.y;
+    const double otherBound = sideBound_ * (std::fabs(vx) + std::fabs(vy)) + kSideFloor;
+    const double sa = vx * (a.y - c.y) - vy * (a.x - c.x), sb = vx * (b.y - c.y) - vy * (b.x - c.x);
+    if (std::min(sa, sb) > otherBound || std::max(sa, sb) < -otherBound) return;
     if (orient2d(a.x, a.y, b.x, b.y, c.x, c.y) * orient2d(a.x, a.y, b.x, b.y, d.x, d.y) > 0 ||
         orient2d(c.x, c.y, d.x, d.y, a.x, a.y) * orient2d(c.x, c.y, d.x, d.y, b.x, b.y) > 0)
       return;
@@ -283,18 +306,21 @@ size_t Repair::run() {
   }
   setUp(alone);
   if (nodes_.empty()) return 0;
+  // The box of every point of the chains repaired, not only of those kept:
+  // the points the repair adds lie in it too, which the side bound needs.
   double minX = std::numeric_limits<double>::infinity(), minY = minX, maxX = -minX, maxY = -minX;
   size_t repairedNodes = 0;
   for (const auto& [firstNode, endNode] : toRepair_) {
     repairedNodes += endNode - firstNode;
-    for (uint32_t v = firstNode; v < endNode; ++v) {
-      const Point& p = points_[nodes_[v].point];
+    for (uint32_t i = nodes_[firstNode].point; i <= nodes_[endNode - 1].point; ++i) {
+      const Point& p = points_[i];
       minX = std::min(minX, p.x);
       maxX = std::max(maxX, p.x);
       minY = std::min(minY, p.y);
       maxY = std::max(maxY, p.y);
     }
   }
+  sideBound_ = 1e-15 * std::max(maxX - minX, maxY - minY);
   // The grid is kept by the thread from call to call, its cells' lists
   // with their storage: filling them again then allocates nothing, where
   // fresh lists cost an allocation (and a few more as they grow) per cell.
