@@ -41,39 +41,176 @@ struct ChordMeasure {
   }
 };
 
-// Two doubles (or two 64-bit integers) worked on together: one SSE2
-// register on plain x86-64. Every lane is computed with the same IEEE
-// operations, in the same order, as the scalar squaredDistance.
-typedef double Lanes __attribute__((vector_size(16)));
-typedef int64_t LaneInts __attribute__((vector_size(16)));
+// N doubles (or N 64-bit integers) worked on together. Two fill one SSE2
+// register, which every x86-64 has; four fill one AVX2 register, used
+// where the processor has it (see Lanes4 below). Every lane is computed
+// with the same IEEE operations, in the same order, as the scalar
+// squaredDistance, so the answers do not depend on which is used.
+template <int N>
+struct Lanes;
+template <>
+struct Lanes<2> {
+  typedef double Doubles __attribute__((vector_size(16)));
+  typedef int64_t Ints __attribute__((vector_size(16)));
+};
+template <>
+struct Lanes<4> {
+  typedef double Doubles __attribute__((vector_size(32)));
+  typedef int64_t Ints __attribute__((vector_size(32)));
+};
 
-// Points m and m + 1 split into their x and y coordinates.
-inline void loadTwo(const Point* p, Lanes& xs, Lanes& ys) {
-  Lanes first, second;
+// Points p[0 .. N - 1] split into their x and y coordinates.
+template <int N>
+[[gnu::always_inline]] inline void loadPoints(const Point* p, typename Lanes<N>::Doubles& xs,
+                                              typename Lanes<N>::Doubles& ys) {
+  typename Lanes<N>::Doubles first, second;
   std::memcpy(&first, p, sizeof first);
-  std::memcpy(&second, p + 1, sizeof second);
+  std::memcpy(&second, p + N / 2, sizeof second);
+  if constexpr (N == 2) {
 #if defined(__clang__)
-  xs = __builtin_shufflevector(first, second, 0, 2);
-  ys = __builtin_shufflevector(first, second, 1, 3);
+    xs = __builtin_shufflevector(first, second, 0, 2);
+    ys = __builtin_shufflevector(first, second, 1, 3);
 #else
-  xs = __builtin_shuffle(first, second, LaneInts{0, 2});
-  ys = __builtin_shuffle(first, second, LaneInts{1, 3});
+    xs = __builtin_shuffle(first, second, typename Lanes<2>::Ints{0, 2});
+    ys = __builtin_shuffle(first, second, typename Lanes<2>::Ints{1, 3});
 #endif
+  } else {
+#if defined(__clang__)
+    xs = __builtin_shufflevector(first, second, 0, 2, 4, 6);
+    ys = __builtin_shufflevector(first, second, 1, 3, 5, 7);
+#else
+    xs = __builtin_shuffle(first, second, typename Lanes<4>::Ints{0, 2, 4, 6});
+    ys = __builtin_shuffle(first, second, typename Lanes<4>::Ints{1, 3, 5, 7});
+#endif
+  }
 }
 
-// The squared distances of two points to the chord: squaredDistance's
+// The squared distances of N points to the chord: squaredDistance's
 // operations lane by lane (std::max(v, 0.0) is v < 0.0 ? 0.0 : v, and
 // std::min(v, 1.0) is 1.0 < v ? 1.0 : v), so each lane is bit for bit the
-// scalar answer. Given back through a reference: a vector return value
-// would depend on the instruction set the caller was built for.
-inline void squaredDistances(const ChordMeasure& c, const Lanes& xs, const Lanes& ys, Lanes& distances) {
-  const Lanes zero = {0.0, 0.0}, one = {1.0, 1.0};
-  const Lanes px = xs - c.ax, py = ys - c.ay;
-  const Lanes along = (px * c.dx + py * c.dy) * c.inverseLength2;
-  const Lanes low = along < zero ? zero : along;
-  const Lanes t = one < low ? one : low;
-  const Lanes ex = px - t * c.dx, ey = py - t * c.dy;
+// scalar answer. Given back through a reference, and always inlined: a
+// vector passed by value would depend on the instruction set the caller
+// was built for.
+template <int N>
+[[gnu::always_inline]] inline void squaredDistances(const ChordMeasure& c, const typename Lanes<N>::Doubles& xs,
+                                                    const typename Lanes<N>::Doubles& ys,
+                                                    typename Lanes<N>::Doubles& distances) {
+  typedef typename Lanes<N>::Doubles D;
+  const D zero = {}, one = zero + 1.0;
+  const D px = xs - c.ax, py = ys - c.ay;
+  const D along = (px * c.dx + py * c.dy) * c.inverseLength2;
+  const D low = along < zero ? zero : along;
+  const D t = one < low ? one : low;
+  const D ex = px - t * c.dx, ey = py - t * c.dy;
   distances = ex * ex + ey * ey;
+}
+
+// Whether every point strictly between i and k lies within tolerance of the
+// chord (a positive tolerance), N points at a time, stopping at the first N
+// with one too far; the points left over one by one.
+template <int N>
+[[gnu::always_inline]] inline bool pointsFit(const std::vector<Point>& points, uint32_t i, uint32_t k,
+                                             double toleranceSquared) {
+  const ChordMeasure chord(points[i], points[k]);
+  uint32_t m = i + 1;
+  for (; m + N <= k; m += N) {
+    typename Lanes<N>::Doubles xs, ys, d;
+    loadPoints<N>(&points[m], xs, ys);
+    squaredDistances<N>(chord, xs, ys, d);
+    const typename Lanes<N>::Ints far = d > toleranceSquared;
+    int64_t any = 0;
+    for (int lane = 0; lane < N; ++lane) any |= far[lane];
+    if (any != 0) return false;
+  }
+  for (; m < k; ++m) {
+    if (chord.squaredDistance(points[m]) > toleranceSquared) return false;
+  }
+  return true;
+}
+
+// The point between i and k farthest from the chord (the first of equals),
+// its squared distance in farthestDistance. N points at a time: each lane
+// keeps its own farthest (the first of its equals, by a strict comparison),
+// the lanes are then joined by distance and, among equals, by the lowest
+// index, and the points left over are compared one by one after. That
+// picks the same point as one scalar pass from i + 1 to k.
+template <int N>
+[[gnu::always_inline]] inline uint32_t farthestPointLanes(const std::vector<Point>& points, uint32_t i, uint32_t k,
+                                                          double& farthestDistance) {
+  typedef typename Lanes<N>::Doubles D;
+  typedef typename Lanes<N>::Ints I;
+  const ChordMeasure chord(points[i], points[k]);
+  uint32_t best = i + 1;
+  double bestDistance = -1.0;
+  uint32_t m = i + 1;
+  if (k - m >= 2 * N) {
+    const int64_t start = m;
+    D laneDistance;
+    I laneIndex, index;
+    for (int lane = 0; lane < N; ++lane) {
+      laneDistance[lane] = -1.0;
+      laneIndex[lane] = start;
+      index[lane] = start + lane;
+    }
+    for (; m + N <= k; m += N) {
+      D xs, ys, d;
+      loadPoints<N>(&points[m], xs, ys);
+      squaredDistances<N>(chord, xs, ys, d);
+      const I farther = d > laneDistance;
+      laneDistance = farther ? d : laneDistance;
+      laneIndex = farther ? index : laneIndex;
+      index += N;
+    }
+    for (int lane = 0; lane < N; ++lane) {
+      const double d = laneDistance[lane];
+      const uint32_t at = static_cast<uint32_t>(laneIndex[lane]);
+      if (d > bestDistance || (d == bestDistance && at < best)) {
+        bestDistance = d;
+        best = at;
+      }
+    }
+  }
+  for (; m < k; ++m) {
+    const double d = chord.squaredDistance(points[m]);
+    if (d > bestDistance) {
+      bestDistance = d;
+      best = m;
+    }
+  }
+  farthestDistance = bestDistance;
+  return best;
+}
+
+// Four lanes where the processor has AVX2 (asked once), two elsewhere. No
+// fused multiply-add is enabled, so both give the same bits.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define KESTRUM_CHORD_LANES4 1
+__attribute__((target("avx2"))) bool pointsFit4(const std::vector<Point>& points, uint32_t i, uint32_t k,
+                                                double toleranceSquared) {
+  return pointsFit<4>(points, i, k, toleranceSquared);
+}
+__attribute__((target("avx2"))) uint32_t farthestPoint4(const std::vector<Point>& points, uint32_t i, uint32_t k,
+                                                        double& farthestDistance) {
+  return farthestPointLanes<4>(points, i, k, farthestDistance);
+}
+const bool kHasAvx2 = [] {
+  __builtin_cpu_init();  // needed before the first ask when static objects are set up
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
+bool pointsFitAny(const std::vector<Point>& points, uint32_t i, uint32_t k, double toleranceSquared) {
+#ifdef KESTRUM_CHORD_LANES4
+  if (kHasAvx2) return pointsFit4(points, i, k, toleranceSquared);
+#endif
+  return pointsFit<2>(points, i, k, toleranceSquared);
+}
+
+uint32_t farthestPoint(const std::vector<Point>& points, uint32_t i, uint32_t k, double& farthestDistance) {
+#ifdef KESTRUM_CHORD_LANES4
+  if (kHasAvx2) return farthestPoint4(points, i, k, farthestDistance);
+#endif
+  return farthestPointLanes<2>(points, i, k, farthestDistance);
 }
 
 }  // namespace
@@ -95,78 +232,13 @@ bool chordFits(const std::vector<Point>& points, uint32_t i, uint32_t k, double 
   if (k - i < 2) return true;
   if (points[i] == points[k]) return false;
   if (tolerance > 0.0) {
-    const ChordMeasure chord(points[i], points[k]);
-    uint32_t m = i + 1;
-    // Two points at a time, stopping at the first two with one too far.
-    for (; m + 2 <= k; m += 2) {
-      Lanes xs, ys;
-      loadTwo(&points[m], xs, ys);
-      Lanes d;
-      squaredDistances(chord, xs, ys, d);
-      const LaneInts far = d > toleranceSquared;
-      if ((far[0] | far[1]) != 0) return false;
-    }
-    for (; m < k; ++m) {
-      if (chord.squaredDistance(points[m]) > toleranceSquared) return false;
-    }
-    return true;
+    return pointsFitAny(points, i, k, toleranceSquared);
   }
   for (uint32_t m = i + 1; m < k; ++m) {
     if (!withinTolerance(points[m], points[i], points[k], 0.0, 0.0)) return false;
   }
   return true;
 }
-
-namespace {
-
-// The point between i and k farthest from the chord (the first of equals),
-// its squared distance in farthestDistance. Two points at a time: each
-// lane keeps its own farthest (the first of its equals, by a strict
-// comparison), the lanes are then joined by distance and, among equals, by
-// the lower index, and a point left over is compared after. That picks the
-// same point as one scalar pass from i + 1 to k.
-uint32_t farthestPoint(const std::vector<Point>& points, uint32_t i, uint32_t k, double& farthestDistance) {
-  const ChordMeasure chord(points[i], points[k]);
-  uint32_t best = i + 1;
-  double bestDistance = -1.0;
-  uint32_t m = i + 1;
-  if (k - m >= 4) {
-    const int64_t start = m;
-    Lanes laneDistance = {-1.0, -1.0};
-    LaneInts laneIndex = {start, start};
-    LaneInts index = {start, start + 1};
-    const LaneInts two = {2, 2};
-    for (; m + 2 <= k; m += 2) {
-      Lanes xs, ys;
-      loadTwo(&points[m], xs, ys);
-      Lanes d;
-      squaredDistances(chord, xs, ys, d);
-      const LaneInts farther = d > laneDistance;
-      laneDistance = farther ? d : laneDistance;
-      laneIndex = farther ? index : laneIndex;
-      index += two;
-    }
-    for (int lane = 0; lane < 2; ++lane) {
-      const double d = laneDistance[lane];
-      const uint32_t at = static_cast<uint32_t>(laneIndex[lane]);
-      if (d > bestDistance || (d == bestDistance && at < best)) {
-        bestDistance = d;
-        best = at;
-      }
-    }
-  }
-  for (; m < k; ++m) {
-    const double d = chord.squaredDistance(points[m]);
-    if (d > bestDistance) {
-      bestDistance = d;
-      best = m;
-    }
-  }
-  farthestDistance = bestDistance;
-  return best;
-}
-
-}  // namespace
 
 uint32_t farthestFromChord(const std::vector<Point>& points, uint32_t i, uint32_t k) {
   double distance = 0.0;
