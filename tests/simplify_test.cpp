@@ -716,6 +716,31 @@ TEST(Simplify, MonotoneChainsAreTheOnesThatCannotMeetThemselves) {
   }
 }
 
+// The repair first tells nearby segments apart by the sides of their ends
+// worked out in doubles, and only beyond an error bound. Far from the
+// origin those sides round: here a chord from about -2^40 to 2^40 on the
+// line y = 3x passes exactly through the end of a short stroke near the
+// origin, whose offsets from the chord's ends do not fit in a double. The
+// touch must still be found and the chord's middle point kept.
+TEST(Simplify, ChordThroughAnEndFarFromTheOriginIsRepaired) {
+  std::mt19937 random(21);
+  for (int round = 0; round < 64; ++round) {
+    const double x1 = -std::ldexp(1.0, 40) - double(random() % 1000), x3 = std::ldexp(1.0, 40) + double(random() % 1000);
+    const double x2 = std::ldexp(double(1 + random() % (1u << 20)), -30);
+    Outline o;
+    // Below the line by 1.5 at its middle point, within tolerance 1 of it.
+    o.strokes.push_back(Stroke{{x1, 3 * x1}, {x2 + 8, 3 * x2 + 22.5}, {x3, 3 * x3}});
+    // From a point on the line up and away from it.
+    o.strokes.push_back(Stroke{{x2, 3 * x2}, {x2 - 0.5, 3 * x2 + 0.5}});
+    Outline out = o;
+    ASSERT_EQ(kestrum::SIMPLIFYOUTLINE(out, 1.0), SimplifyOutcome::simplified);
+    // Off the 1/1024 grid the exact checks here work on, so the touch is
+    // asked for directly: the chord alone would touch the short stroke.
+    EXPECT_EQ(out.strokes[0].size(), 3u) << "round " << round;
+    if (HasFailure()) break;
+  }
+}
+
 TEST(Simplify, TracedOutlines) {
   std::mt19937 random(13);
   for (int round = 0; round < 25; ++round) {
