@@ -54,6 +54,18 @@ class SegmentGrid {
     });
   }
 
+  // As forEachNear, then lists id in each cell after the cell's walk: one
+  // walk over the cells of [a, b] where forEachNear and insert take two.
+  // The visit never sees id itself.
+  template <typename Visit>
+  void forEachNearThenInsert(uint32_t id, const Point& a, const Point& b, Visit&& visit) {
+    forEachCell(a, b, [&](std::size_t cell) {
+      std::vector<uint32_t>& list = cells_[cell];
+      for (uint32_t other : list) visit(other);
+      list.push_back(id);
+    });
+  }
+
  private:
   template <typename F>
   void forEachCell(const Point& a, const Point& b, F&& f) const;

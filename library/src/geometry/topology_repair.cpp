@@ -97,7 +97,7 @@ class Repair {
   };
 
   void setUp(const std::vector<uint8_t>& alone);
-  uint32_t addSegment(uint32_t na, uint32_t nb);
+  uint32_t addSegment(uint32_t na, uint32_t nb, bool listed = true);
   void check(uint32_t s);
   void checkSharedPoint(uint32_t v, uint32_t m);
   void checkSharedEnds(uint32_t s, const Segment& mine, uint32_t t, const Segment& other);
@@ -170,14 +170,16 @@ void Repair::setUp(const std::vector<uint8_t>& alone) {
   }
 }
 
-uint32_t Repair::addSegment(uint32_t na, uint32_t nb) {
+// A new segment, listed in the grid unless listed is false (the first
+// round lists each segment as it checks it).
+uint32_t Repair::addSegment(uint32_t na, uint32_t nb, bool listed) {
   const uint32_t id = static_cast<uint32_t>(segs_.size());
   const uint32_t a = nodes_[na].point, b = nodes_[nb].point;
   segs_.push_back(Segment{points_[a], points_[b], a, b});
   segNodes_.push_back(SegmentNodes{na, nb});
   seen_.push_back(0);
   nodes_[na].segOut = id;
-  grid_->insert(id, points_[a], points_[b]);
+  if (listed) grid_->insert(id, points_[a], points_[b]);
   return id;
 }
 
@@ -250,7 +252,7 @@ void Repair::check(uint32_t s) {
   // Every segment checked in a round is newer than those of earlier
   // rounds, and two checked in the same round meet once, when the newer
   // one is checked: so each check looks only at older segments.
-  grid_->forEachNearBelow(a, b, s, [&](uint32_t t) {
+  const auto visit = [&](uint32_t t) {
     if (seen_[t] == stamp_ || seen_[t] == kNone) return;
     seen_[t] = stamp_;
     const Segment& other = segs_[t];
@@ -279,7 +281,16 @@ void Repair::check(uint32_t s) {
       mark(t);
     }
     checkSharedEnds(s, seg, t, other);
-  });
+  };
+  // The first round checks its segments in the order they were made and
+  // lists each in the grid as it goes, in one walk over its cells: the
+  // lists then hold exactly the older segments. Later rounds' segments
+  // were listed when made, and only the older ones are looked at.
+  if (firstRound_) {
+    grid_->forEachNearThenInsert(s, a, b, visit);
+  } else {
+    grid_->forEachNearBelow(a, b, s, visit);
+  }
 }
 
 void Repair::split(uint32_t s, std::vector<uint32_t>& made) {
@@ -340,7 +351,7 @@ size_t Repair::run() {
   dirty.reserve(repairedNodes);
   for (const auto& [firstNode, endNode] : toRepair_) {
     for (uint32_t v = firstNode; v < endNode; ++v) {
-      if (nodes_[v].next != kNone && nodes_[v].role != kClosedLast) dirty.push_back(addSegment(v, nodes_[v].next));
+      if (nodes_[v].next != kNone && nodes_[v].role != kClosedLast) dirty.push_back(addSegment(v, nodes_[v].next, false));
     }
   }
   while (!dirty.empty()) {
