@@ -273,6 +273,15 @@ void Repair::check(uint32_t s) {
     const double otherBound = sideBound_ * (std::fabs(vx) + std::fabs(vy)) + kSideFloor;
     const double sa = vx * (a.y - c.y) - vy * (a.x - c.x), sb = vx * (b.y - c.y) - vy * (b.x - c.x);
     if (std::min(sa, sb) > otherBound || std::max(sa, sb) < -otherBound) return;
+    // One end in common (neighbours along a chain, mostly) and the other's
+    // far end clearly off this segment's line: the other meets the line
+    // only at the common end, so the two meet nowhere else, and only the
+    // paths through that end are left to compare.
+    const bool firstShared = c == a || c == b, lastShared = d == a || d == b;
+    if (firstShared != lastShared && std::fabs(firstShared ? sd : sc) > bound) {
+      checkSharedEnds(s, seg, t, other);
+      return;
+    }
     if (orient2d(a.x, a.y, b.x, b.y, c.x, c.y) * orient2d(a.x, a.y, b.x, b.y, d.x, d.y) > 0 ||
         orient2d(c.x, c.y, d.x, d.y, a.x, a.y) * orient2d(c.x, c.y, d.x, d.y, b.x, b.y) > 0)
       return;
