@@ -741,6 +741,28 @@ TEST(Simplify, ChordThroughAnEndFarFromTheOriginIsRepaired) {
   }
 }
 
+// A stroke that runs out and comes back along the same line: each way
+// alone fits one chord, and the two chords would run along each other
+// from the tip. Two segments with one end in common are let go without
+// the full test only when the other end is clearly off the line; here it
+// lies on it, so the overlap must be found and both chords split.
+TEST(Simplify, ChordsRunningBackAlongTheirNeighbourAreSplit) {
+  std::mt19937 random(22);
+  for (int round = 0; round < 48; ++round) {
+    const double tip = 8 + random() % 16, back = 1 + random() % static_cast<int>(tip - 2);
+    const double out = onGrid(0.25 + 0.5 * (random() % 100) / 100.0), in = onGrid(0.25 + 0.5 * (random() % 100) / 100.0);
+    Stroke s{{0, 0}, {tip / 2, out}, {tip, 0}, {(tip + back) / 2, -in}, {back, 0}};
+    // Turned a quarter or a half now and then, and sometimes closed.
+    for (Point& p : s) {
+      if (round % 4 == 1) p = Point{-p.y, p.x};
+      if (round % 4 == 2) p = Point{-p.x, -p.y};
+    }
+    if (round % 3 == 0) s.push_back(s.front());
+    expectPromisesKept(Outline{{s}}, 1.0, "out and back, round " + std::to_string(round));
+    if (HasFailure()) break;
+  }
+}
+
 TEST(Simplify, TracedOutlines) {
   std::mt19937 random(13);
   for (int round = 0; round < 25; ++round) {
