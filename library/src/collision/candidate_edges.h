@@ -10,6 +10,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "collision/edge_lanes.h"
 #include "collision/edge_rules.h"
 #include "collision/kernel_choice.h"
 #include "shapes/placement.h"
@@ -87,6 +88,9 @@ inline int countMaskedEdges(uint64_t low, uint64_t high, const Vertex* v, int n,
   const uint64_t prevLow = (low << 1) | ((low >> last) & 1);
   const uint64_t prevHigh = (high << 1) | ((high >> last) & 1);
   uint64_t candidates = (low & prevHigh) | (prevLow & high);
+#ifdef KESTRUM_EDGE_LANES
+  return countCandidateEdges<kInPoly>(candidates, 0, v, n, p, px, py);
+#else
   int count = 0;
   while (candidates != 0) {
     const int i = std::countr_zero(candidates);
@@ -99,6 +103,7 @@ inline int countMaskedEdges(uint64_t low, uint64_t high, const Vertex* v, int n,
     count += kInPoly ? spanningEdgeRight(xj, yj, xi, yi, px, py) : crossingEdgeLeft(xi, yi, xj, yj, px, py);
   }
   return count;
+#endif
 }
 
 }  // namespace kestrum::detail

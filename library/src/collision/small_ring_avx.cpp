@@ -207,10 +207,9 @@ __attribute__((target("avx"))) inline void placeGroup(const Vertex* v, int k, in
     return;
   }
   const int r = n - k;  // 1 to 3
-  const __m128i all = _mm_set1_epi64x(-1), none = _mm_setzero_si128();
   const __m128d p0 = _mm_loadu_pd(&v[k].x);
-  const __m128d p1 = _mm_maskload_pd(&v[k + (r > 1 ? 1 : 0)].x, r > 1 ? all : none);
-  const __m128d p2 = _mm_maskload_pd(&v[k + (r > 2 ? 2 : 0)].x, r > 2 ? all : none);
+  const __m128d p1 = r > 1 ? _mm_loadu_pd(&v[k + 1].x) : _mm_setzero_pd();
+  const __m128d p2 = r > 2 ? _mm_loadu_pd(&v[k + 2].x) : _mm_setzero_pd();
   const __m256d v02 = _mm256_insertf128_pd(_mm256_castpd128_pd256(p0), p2, 1);
   const __m256d v13 = _mm256_insertf128_pd(_mm256_castpd128_pd256(p1), _mm_setzero_pd(), 1);
   const __m256d rx = _mm256_hadd_pd(_mm256_mul_pd(v02, cs), _mm256_mul_pd(v13, cs));

@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "collision/edge_lanes.h"
 #include "collision/edge_rules.h"
 #include "collision/filter_kernels.h"
 #include "collision/small_ring.h"
@@ -17,9 +18,10 @@ namespace kestrum::detail {
 
 namespace {
 
-// Shapes of up to this many vertices have every edge decided in arithmetic
-// (found by measurement).
-constexpr int kEveryEdgeMaxScalar = 4;
+// Shapes of up to these many vertices have every edge decided in arithmetic
+// (found by measurement), for POINTINPOLYGON and for INPOLY.
+constexpr int kEveryEdgeMaxPoint = 8;
+constexpr int kEveryEdgeMaxInPoly = 6;
 
 bool placeScalar(const Vertex* v, int n, const Placement& p, double* xs, double* ys) {
   bool allTame = true;
@@ -42,28 +44,57 @@ int crossingsLeftScalar(const double* xs, const double* ys, int n, double px, do
 }
 
 // One point against a shape of a few vertices: every edge decided in
-// arithmetic, with no branch on the data (but, for INPOLY, the rare unsure
-// edge, which sends the whole shape through the rule edge by edge). For so
-// few edges this costs less than the masks' loop and its mispredicted exit.
-// POINTINPOLYGON's edges take the rule's own division (see
-// crossingEdgeLeftDivided); an edge that does not cross divides 1 instead,
-// and its result is not counted.
+// arithmetic, with no branch on the data (but INPOLY's rare edge within a
+// few roundings of the point). For so few edges this costs less than the
+// masks' loop over the candidate edges and its mispredicted exit.
+#ifdef KESTRUM_EDGE_LANES
+// Two edges a step: lane l of a step at k is the edge from vertex k + l - 1
+// to vertex k + l, its first end taken from the step before (for the first
+// step, the last vertex). A lone last vertex fills both lanes; its second
+// lane is not counted. The count stays in the lanes (a set lane is -1) until
+// the end.
 template <bool kInPoly>
-int countEveryEdgeScalar(const Vertex* v, int n, const Placement& p, double px, double py) {
+int countEveryEdge(const Vertex* v, int n, const Placement& p, double px, double py) {
+  const __m128d vpx = _mm_set1_pd(px), vpy = _mm_set1_pd(py);
+  __m128d prevX = _mm_set1_pd(worldX(p, v[n - 1])), prevY = _mm_set1_pd(worldY(p, v[n - 1]));
+  __m128i count = _mm_setzero_si128();
+  for (int k = 0; k < n; k += 2) {
+    const __m128d a = _mm_loadu_pd(&v[k].x);
+    const bool pair = k + 1 < n;
+    const __m128d b = pair ? _mm_loadu_pd(&v[k + 1].x) : a;
+    __m128d wx, wy;
+    place2(a, b, p, wx, wy);
+    const __m128d xa = _mm_shuffle_pd(prevX, wx, 1), ya = _mm_shuffle_pd(prevY, wy, 1);
+    const __m128d lanes = _mm_castsi128_pd(_mm_set_epi64x(pair ? -1 : 0, -1));
+    count = _mm_sub_epi64(count, _mm_castpd_si128(countedLanes<kInPoly>(xa, ya, wx, wy, vpx, vpy, lanes)));
+    prevX = wx;
+    prevY = wy;
+  }
+  return _mm_cvtsi128_si32(count) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(count, count));
+}
+#else
+// The same edge by edge by the rules' own divisions; an edge the rule does
+// not divide for divides harmless numbers instead, and is not counted. The
+// selects are conditional expressions, which compilers for WebAssembly and
+// ARM usually make into select instructions.
+template <bool kInPoly>
+int countEveryEdge(const Vertex* v, int n, const Placement& p, double px, double py) {
   double xa = worldX(p, v[n - 1]), ya = worldY(p, v[n - 1]);
-  int count = 0, unsure = 0;
+  int count = 0;
   for (int k = 0; k < n; ++k) {
     const double xb = worldX(p, v[k]), yb = worldY(p, v[k]);
     if constexpr (kInPoly) {
-      // INPOLY's edge from a to b.
-      const int spans = (static_cast<int>(ya <= py) & static_cast<int>(yb >= py)) |
-                        (static_cast<int>(yb <= py) & static_cast<int>(ya >= py));
-      const double dx = xb - xa, dy = yb - ya;
-      const int side = normalSlope(dx, dy) ? sideOfPoint(xa, ya, dx, dy, px, py) : 0;
-      count += spans & static_cast<int>(side > 0);
-      unsure |= spans & static_cast<int>(side == 0);
+      const bool swap = ya > yb;
+      const double x1 = swap ? xb : xa, y1 = swap ? yb : ya;
+      const double x2 = swap ? xa : xb, y2 = swap ? ya : yb;
+      const int inRange = static_cast<int>(y1 <= py) & static_cast<int>(py <= y2) &
+                          (static_cast<int>(x1 > px) | static_cast<int>(x2 > px));
+      const int vertical = static_cast<int>(x1 == x2);
+      const int divides = inRange & (vertical ^ 1) & static_cast<int>(y1 != y2);
+      const double m = (divides != 0 ? y2 - y1 : 1.0) / (divides != 0 ? x2 - x1 : 1.0);
+      const double x = (divides != 0 ? py - y1 : 0.0) / m + x1;
+      count += inRange & (vertical | (divides & static_cast<int>(x > px)));
     } else {
-      // POINTINPOLYGON's edge from j = a to i = b.
       const int crosses = (static_cast<int>(yb < py) & static_cast<int>(ya >= py)) |
                           (static_cast<int>(ya < py) & static_cast<int>(yb >= py));
       const double t = (py - yb) / (crosses != 0 ? ya - yb : 1.0);
@@ -72,14 +103,9 @@ int countEveryEdgeScalar(const Vertex* v, int n, const Placement& p, double px, 
     xa = xb;
     ya = yb;
   }
-  if (kInPoly && unsure != 0) [[unlikely]] {
-    count = 0;
-    for (int k = 0, j = n - 1; k < n; j = k++) {
-      count += crossesRight(worldX(p, v[j]), worldY(p, v[j]), worldX(p, v[k]), worldY(p, v[k]), px, py);
-    }
-  }
   return count;
 }
+#endif
 
 // Which side of the point's height a vertex lies on: low is below it (for
 // INPOLY, at or below it), high at or above it.
@@ -189,6 +215,16 @@ int countMasked(const Vertex* v, int n, const Placement& p, double px, double py
       candidates = (m.low ^ prevLow) & (len == 64 ? ~uint64_t{0} : (uint64_t{1} << len) - 1);
     }
     carryLow = (m.low >> (len - 1)) & 1;
+    // INPOLY's candidates go through the two-lane rule (which keeps its
+    // divisions for the rare edges within a few roundings of the point);
+    // POINTINPOLYGON's, by the rule's one division each, cost less edge by
+    // edge (found by measurement).
+#ifdef KESTRUM_EDGE_LANES
+    if constexpr (kInPoly) {
+      count += countCandidateEdges<kInPoly>(candidates, base, v, n, p, px, py);
+      continue;
+    }
+#endif
     while (candidates != 0) {
       const int i = base + std::countr_zero(candidates);
       candidates &= candidates - 1;
@@ -209,7 +245,7 @@ int countMasked(const Vertex* v, int n, const Placement& p, double px, double py
 
 template <bool kInPoly>
 int countPointScalar(const Vertex* v, int n, const Placement& p, double px, double py) {
-  if (n <= kEveryEdgeMaxScalar) return countEveryEdgeScalar<kInPoly>(v, n, p, px, py);
+  if (n <= (kInPoly ? kEveryEdgeMaxInPoly : kEveryEdgeMaxPoint)) return countEveryEdge<kInPoly>(v, n, p, px, py);
   return countMasked<kInPoly>(v, n, p, px, py, VertexSides<kInPoly>{p, py});
 }
 
