@@ -230,6 +230,29 @@ __attribute__((target("avx"))) int countPointAvx(const Vertex* v, int n, const P
   const __m256d scale = _mm256_set1_pd(p.scale);
   const __m256d ox = _mm256_set1_pd(p.x), oy = _mm256_set1_pd(p.y);
   const __m256d vpx = _mm256_set1_pd(px), vpy = _mm256_set1_pd(py), one = _mm256_set1_pd(1.0);
+  if (n <= 4) {
+    // One group: lane l's previous vertex is lane l - 1, lane 0's the last
+    // vertex, lane n - 1, which is first copied into lane 3.
+    __m256d wx, wy;
+    placeGroup(v, 0, n, cs, sc, scale, ox, oy, wx, wy);
+    const __m256d tame = _mm256_and_pd(tameLanes(wx), tameLanes(wy));
+    __m256d lastX = wx, lastY = wy;
+    if (n == 3) {
+      lastX = _mm256_permute_pd(wx, 0);  // (w0, w0, w2, w2)
+      lastY = _mm256_permute_pd(wy, 0);
+    } else if (n == 2) {
+      lastX = _mm256_permute2f128_pd(wx, wx, 0);  // (w0, w1, w0, w1)
+      lastY = _mm256_permute2f128_pd(wy, wy, 0);
+    } else if (n == 1) {
+      lastX = _mm256_permute_pd(_mm256_permute2f128_pd(wx, wx, 0), 0);  // w0 in every lane
+      lastY = _mm256_permute_pd(_mm256_permute2f128_pd(wy, wy, 0), 0);
+    }
+    const __m256d xa = shiftIn(lastX, wx), ya = shiftIn(lastY, wy);
+    const __m256d counted = kInPoly ? crossesRight(xa, ya, wx, wy, vpx, vpy, one)
+                                    : crossesLeft(xa, ya, wx, wy, vpx, vpy, one);
+    const int count = std::popcount(static_cast<unsigned>(_mm256_movemask_pd(counted)) & lanesInRing(n));
+    return _mm256_movemask_pd(tame) == 0xF ? count : -1;
+  }
   __m256d allTame = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
   // The closing edge starts at the last vertex: its lanes' "previous".
   __m256d prevX = _mm256_set1_pd(worldX(p, v[n - 1]));
