@@ -215,16 +215,8 @@ int countMasked(const Vertex* v, int n, const Placement& p, double px, double py
       candidates = (m.low ^ prevLow) & (len == 64 ? ~uint64_t{0} : (uint64_t{1} << len) - 1);
     }
     carryLow = (m.low >> (len - 1)) & 1;
-    // INPOLY's candidates go through the two-lane rule (which keeps its
-    // divisions for the rare edges within a few roundings of the point);
-    // POINTINPOLYGON's, by the rule's one division each, cost less edge by
-    // edge (found by measurement).
-#ifdef KESTRUM_EDGE_LANES
-    if constexpr (kInPoly) {
-      count += countCandidateEdges<kInPoly>(candidates, base, v, n, p, px, py);
-      continue;
-    }
-#endif
+    // Edge by edge: taking the candidates two at a time in lanes
+    // (countCandidateEdges) measured slower here, for both tests.
     while (candidates != 0) {
       const int i = base + std::countr_zero(candidates);
       candidates &= candidates - 1;
