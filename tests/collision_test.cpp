@@ -20,6 +20,9 @@
 #include <utility>
 #include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "kestrum/kestrum.h"
 #include "raster/draw.h"
 #include "raster/image.h"
@@ -784,6 +787,65 @@ TEST_P(FastEqualsPlain, PointsAtAndNextToTheRulesOwnCrossings) {
     }
   }
   EXPECT_EQ(mismatches, 0) << "of " << compared;
+}
+
+// The small-shape kernels load a group of vertex records at once; a short
+// group at the end of the array must read nothing beyond it and give the
+// same answers wherever the array lies. Each shape's records are copied so
+// that they end exactly where a page no process may read begins, and every
+// answer is compared with the same shape's from an ordinary array.
+TEST_P(FastEqualsPlain, VerticesEndingAtAnUnreadablePage) {
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  void* region = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(region, MAP_FAILED);
+  ASSERT_EQ(mprotect(static_cast<char*>(region) + page, page, PROT_NONE), 0);
+  std::mt19937_64 random(0xED6E + static_cast<uint64_t>(GetParam()));
+  std::uniform_real_distribution<double> coordinate(-50.0, 50.0);
+  int mismatches = 0;
+  for (int n = 1; n <= 20; ++n) {
+    for (int round = 0; round < 8; ++round) {
+      std::vector<Vertex> ring;
+      for (int i = 0; i < n; ++i) ring.push_back(pt(coordinate(random), coordinate(random)));
+      if (round % 2 == 1 && n > 1) ring.back() = ring.front();  // closed by repeating the first vertex
+      Polygon ordinary;
+      ordinary.vertexCount = n;
+      ordinary.vertices = new Vertex[static_cast<size_t>(n)];
+      std::copy(ring.begin(), ring.end(), ordinary.vertices);
+      ordinary.x = coordinate(random);
+      ordinary.y = coordinate(random);
+      ordinary.angle = coordinate(random) / 10.0;
+      ordinary.scale = 0.5 + (round % 4) * 0.5;
+      Vertex* atPageEnd = reinterpret_cast<Vertex*>(static_cast<char*>(region) + page) - n;
+      std::copy(ring.begin(), ring.end(), atPageEnd);
+      Polygon guarded;
+      guarded.vertexCount = n;
+      guarded.vertices = atPageEnd;
+      guarded.x = ordinary.x;
+      guarded.y = ordinary.y;
+      guarded.angle = ordinary.angle;
+      guarded.scale = ordinary.scale;
+      for (int k = 0; k < 40; ++k) {
+        const Vertex p = pt(coordinate(random) + ordinary.x, coordinate(random) + ordinary.y);
+        const Vertex q = pt(coordinate(random) + ordinary.x, coordinate(random) + ordinary.y);
+        kestrum::RayHit hitOrdinary, hitGuarded;
+        const int32_t rayOrdinary = kestrum::RAYCAST(ordinary, p, q, hitOrdinary);
+        const int32_t rayGuarded = kestrum::RAYCAST(guarded, p, q, hitGuarded);
+        const bool same = kestrum::POINTINPOLYGON(ordinary, p) == kestrum::POINTINPOLYGON(guarded, p) &&
+                          kestrum::INPOLY(ordinary, p) == kestrum::INPOLY(guarded, p) && rayOrdinary == rayGuarded &&
+                          sameBits(hitOrdinary.fraction, hitGuarded.fraction) &&
+                          hitOrdinary.segment == hitGuarded.segment &&
+                          sameBits(hitOrdinary.normalX, hitGuarded.normalX) &&
+                          sameBits(hitOrdinary.normalY, hitGuarded.normalY);
+        if (!same && ++mismatches <= 5) {
+          ADD_FAILURE() << n << " vertices, round " << round << ", point (" << p.x << "," << p.y << ")";
+        }
+      }
+      guarded.vertices = nullptr;  // the region is not the shape's to free
+      guarded.vertexCount = 0;
+    }
+  }
+  munmap(region, 2 * page);
+  EXPECT_EQ(mismatches, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, FastEqualsPlain, vexlo_test::kKernelLevels, vexlo_test::kernelName);

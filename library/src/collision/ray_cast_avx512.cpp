@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "collision/shape_overlap.h"
+#include "collision/vertex_lanes.h"
 #include "geometry/exact_predicates.h"
 
 #ifdef KESTRUM_X86_KERNELS
@@ -68,15 +69,12 @@ __attribute__((target("avx512f,avx512dq"))) LaneAnswer castSingleStrokeAvx512(co
   const int lanes = wrapped ? 8 : n;
   const __mmask8 used = static_cast<__mmask8>(lanes == 8 ? 0xFF : (1u << lanes) - 1u);
 
-  // The 24-byte records of the vertices (masked past the end, so nothing
-  // beyond the array is read), then x (double 3j), y (3j + 1) and the
-  // double holding colour and pen-up flag (3j + 2) of vertex j in lane j;
-  // indices 8..15 pick from the second operand.
-  const double* d = &v[0].x;
-  const uint32_t valid = lanes == 8 ? 0xFFFFFFu : (1u << (3 * lanes)) - 1u;
-  const __m512d d0 = _mm512_maskz_loadu_pd(static_cast<__mmask8>(valid), d);
-  const __m512d d1 = _mm512_maskz_loadu_pd(static_cast<__mmask8>(valid >> 8), d + 8);
-  const __m512d d2 = _mm512_maskz_loadu_pd(static_cast<__mmask8>(valid >> 16), d + 16);
+  // The 24-byte records of the vertices (nothing beyond the array read),
+  // then x (double 3j), y (3j + 1) and the double holding colour and pen-up
+  // flag (3j + 2) of vertex j in lane j; indices 8..15 pick from the second
+  // operand.
+  __m512d d0, d1, d2;
+  loadVertexRecords8(v, lanes, d0, d1, d2);
   const __m512d x01 = _mm512_permutex2var_pd(d0, _mm512_setr_epi64(0, 3, 6, 9, 12, 15, 0, 0), d1);
   const __m512d px = _mm512_permutex2var_pd(x01, _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 10, 13), d2);
   const __m512d y01 = _mm512_permutex2var_pd(d0, _mm512_setr_epi64(1, 4, 7, 10, 13, 0, 0, 0), d1);
