@@ -14,6 +14,17 @@ namespace kestrum::detail {
 
 static_assert(sizeof(Vertex) == 3 * sizeof(double), "a vertex is x, y and one double's worth of colour and flag");
 
+// loadVertexRecords8's way across a page boundary, out of line so that its
+// buffer stays off the usual path.
+[[gnu::noinline, gnu::cold]] __attribute__((target("avx512f,avx512dq"))) inline void copyVertexRecords8(
+    const Vertex* v, int count, __m512d& d0, __m512d& d1, __m512d& d2) {
+  double copy[24] = {};
+  std::memcpy(copy, &v[0].x, static_cast<size_t>(count) * sizeof(Vertex));
+  d0 = _mm512_loadu_pd(copy);
+  d1 = _mm512_loadu_pd(copy + 8);
+  d2 = _mm512_loadu_pd(copy + 16);
+}
+
 // The 24 doubles of vertex records v[0..7] in three registers, of which the
 // first 3 * count (count from 1 to 8) are the records' and the rest zero;
 // nothing beyond the array is read. Short groups load masked, but only when
@@ -36,11 +47,7 @@ __attribute__((target("avx512f,avx512dq"))) inline void loadVertexRecords8(const
     d1 = _mm512_maskz_loadu_pd(static_cast<__mmask8>(valid >> 8), d + 8);
     d2 = _mm512_maskz_loadu_pd(static_cast<__mmask8>(valid >> 16), d + 16);
   } else {
-    alignas(64) double copy[24] = {};
-    std::memcpy(copy, d, static_cast<size_t>(count) * sizeof(Vertex));
-    d0 = _mm512_load_pd(copy);
-    d1 = _mm512_load_pd(copy + 8);
-    d2 = _mm512_load_pd(copy + 16);
+    copyVertexRecords8(v, count, d0, d1, d2);
   }
 }
 
