@@ -24,7 +24,8 @@
 // its own velocity every frame. Fixed seeds.
 //
 // Run from a Release build: build/<dir>/bin/overlap_bench
-// (--benchmark_repetitions=3 for medians). Tables of times and ratios are
+// (--benchmark_repetitions=3 for medians; --kernels=N for Kestrum's kernels
+// of at most level N). Tables of times and ratios are
 // printed at the end.
 #include <benchmark/benchmark.h>
 
@@ -48,6 +49,7 @@
 
 #include <unistd.h>
 
+#include "kestrum/internal/kernel_choice.h"
 #include "kestrum/kestrum.h"
 #include "median_reporter.h"
 
@@ -408,7 +410,24 @@ const WorldSize kWorlds[] = {{"1000", 1000, kDenseSide}, {"10000", 10'000, kDens
 
 }  // namespace
 
+// --kernels=N runs Kestrum with the kernels of at most level N (0 plain,
+// 1 AVX, 2 AVX-512), to see the figures of processors with less.
+void selectKernelsFromArguments(int& argc, char** argv) {
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("--kernels=", 0) == 0) {
+      const int level = std::stoi(arg.substr(10));
+      std::printf("Kestrum kernels: level %d\n", kestrum::detail::selectCollisionKernels(level));
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+}
+
 int main(int argc, char** argv) {
+  selectKernelsFromArguments(argc, argv);
   const int kPairSizes[] = {8, 16, 100, 1000};
   for (int v : kPairSizes) {
     benchmark::RegisterBenchmark(("Pair/" + std::to_string(v) + "/kestrum_SHAPESOVERLAP").c_str(),
