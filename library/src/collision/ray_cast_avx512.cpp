@@ -49,6 +49,72 @@ __attribute__((target("avx512f,avx512dq"))) inline SignLanes sureOrient8(__m512d
           _mm512_cmp_pd_mask(det, _mm512_xor_pd(bound, _mm512_set1_pd(-0.0)), _CMP_LT_OQ)};
 }
 
+// Vertices' sides of the ray's line as bits (bit k for lane k).
+struct SideBits {
+  unsigned left;
+  unsigned right;
+};
+
+// The filter's left and right masks completed by the exact predicate for
+// the unsure lanes; out of line, as it is rare and needs memory.
+[[gnu::noinline, gnu::cold]] __attribute__((target("avx512f,avx512dq"))) SideBits exactSidesOfRay(
+    __m512d x, __m512d y, const Ray& r, unsigned left, unsigned right, unsigned unsure) {
+  alignas(64) double xs[8], ys[8];
+  _mm512_store_pd(xs, x);
+  _mm512_store_pd(ys, y);
+  for (; unsure != 0; unsure &= unsure - 1) {
+    const int k = std::countr_zero(unsure);
+    const int side = geometry::orient2d(r.fx, r.fy, r.tx, r.ty, xs[k], ys[k]);
+    left |= static_cast<unsigned>(side > 0) << k;
+    right |= static_cast<unsigned>(side < 0) << k;
+  }
+  return {left, right};
+}
+
+// The first hit among the met lanes: its fraction and lane.
+struct FirstLane {
+  double fraction;
+  int lane;
+};
+
+// The smallest fraction of the met lanes (clamped, so never NaN) and its
+// lane; among equal fractions the lowest segment number, where lane 0 of a
+// ring (wrapped) is the last segment. A ray meets a convex shape's outline
+// at most twice, so one or two met lanes are compared directly, which is
+// fewer steps after the fractions than a minimum over all eight lanes;
+// more go that longer way.
+__attribute__((target("avx512f,avx512dq"))) inline FirstLane firstOfMet(__m512d fractions, __mmask8 met,
+                                                                       bool wrapped) {
+  const unsigned bits = _cvtmask8_u32(met);
+  if (std::popcount(bits) <= 2) [[likely]] {
+    // The met lanes' fractions in lanes 0 and 1, infinity after them.
+    // (The masked extraction, as the plain cast trips GCC's
+    // uninitialized-value warning.)
+    const __m128d packed =
+        _mm512_maskz_extractf64x2_pd(0x3, _mm512_mask_compress_pd(_mm512_set1_pd(INFINITY), met, fractions), 0);
+    const double t0 = _mm_cvtsd_f64(packed), t1 = _mm_cvtsd_f64(_mm_unpackhi_pd(packed, packed));
+    const int l0 = std::countr_zero(bits), l1 = std::countr_zero(bits & (bits - 1));
+    // Which one comes first is as good as random: chosen by a mask, not a
+    // branch. Equal fractions go to l1 only when l0 is a ring's lane 0.
+    const bool second = t1 < t0 || (t1 == t0 && wrapped && l0 == 0);
+    const int lane = l0 ^ ((l0 ^ l1) & -static_cast<int>(second));
+    return {_mm_cvtsd_f64(_mm_min_sd(_mm_set_sd(t1), packed)), lane};
+  }
+  // The smallest in every lane, by halves, quarters and pairs (the masked
+  // form of the minimum, as the plain one trips GCC's uninitialized-value
+  // warning).
+  const __m512d candidates = _mm512_mask_blend_pd(met, _mm512_set1_pd(INFINITY), fractions);
+  const __m512i halves = _mm512_setr_epi64(4, 5, 6, 7, 0, 1, 2, 3);
+  const __m512i quarters = _mm512_setr_epi64(2, 3, 0, 1, 6, 7, 4, 5);
+  const __m512i pairs = _mm512_setr_epi64(1, 0, 3, 2, 5, 4, 7, 6);
+  __m512d least = _mm512_maskz_min_pd(0xFF, candidates, _mm512_permutex2var_pd(candidates, halves, candidates));
+  least = _mm512_maskz_min_pd(0xFF, least, _mm512_permutex2var_pd(least, quarters, least));
+  least = _mm512_maskz_min_pd(0xFF, least, _mm512_permutex2var_pd(least, pairs, least));
+  const double first = _mm512_cvtsd_f64(least);
+  const unsigned at = bits & _mm512_cmp_pd_mask(candidates, _mm512_set1_pd(first), _CMP_EQ_OQ);
+  return {first, std::countr_zero(wrapped && (at & 0xFE) != 0 ? at & 0xFE : at)};
+}
+
 }  // namespace
 
 __attribute__((target("avx512f,avx512dq"))) LaneAnswer castSingleStrokeAvx512(const Vertex* v, int32_t n,
@@ -108,16 +174,9 @@ __attribute__((target("avx512f,avx512dq"))) LaneAnswer castSingleStrokeAvx512(co
       _mm512_set1_pd(kRaySideFloor));
   unsigned left = _mm512_mask_cmp_pd_mask(used, det, bound, _CMP_GT_OQ);
   unsigned right = _mm512_mask_cmp_pd_mask(used, det, _mm512_xor_pd(bound, _mm512_set1_pd(-0.0)), _CMP_LT_OQ);
-  if (unsigned unsure = used & ~(left | right); unsure != 0) [[unlikely]] {
-    alignas(64) double xs[8], ys[8];
-    _mm512_store_pd(xs, x);
-    _mm512_store_pd(ys, y);
-    for (; unsure != 0; unsure &= unsure - 1) {
-      const int k = std::countr_zero(unsure);
-      const int side = geometry::orient2d(r.fx, r.fy, r.tx, r.ty, xs[k], ys[k]);
-      left |= static_cast<unsigned>(side > 0) << k;
-      right |= static_cast<unsigned>(side < 0) << k;
-    }
+  if (const unsigned unsure = used & ~(left | right); unsure != 0) [[unlikely]] {
+    const SideBits exact = exactSidesOfRay(x, y, r, left, right, unsure);
+    left = exact.left, right = exact.right;
   }
   const unsigned on = used & ~(left | right);
 
@@ -149,43 +208,32 @@ __attribute__((target("avx512f,avx512dq"))) LaneAnswer castSingleStrokeAvx512(co
   // the general search's other way to its fraction.
   const __mmask8 met = tested & ((fromSide.positive & toSide.negative) | (fromSide.negative & toSide.positive));
   // Whether the ray meets the shape is as good as random from ray to ray,
-  // so it is asked once, as early as it is known (before the divisions),
-  // rather than once for the line and again for the ray.
+  // so it is asked once, as early as it is known, rather than once for the
+  // line and again for the ray.
   if (met == 0) return LaneAnswer::kNone;
   if (_mm512_mask_cmp_pd_mask(met, directions, _mm512_setzero_pd(), _CMP_EQ_OQ) != 0) return LaneAnswer::kUndecided;
+  // Fractions, square roots and divisions in every lane, whether met or
+  // not: they then wait only for the placed vertices and run beside the
+  // tests above instead of after them. Only met lanes are read.
   const __m512d numerator =
       _mm512_sub_pd(_mm512_mul_pd(_mm512_sub_pd(ax, fx), ey), _mm512_mul_pd(_mm512_sub_pd(ay, fy), ex));
-  const __m512d t = _mm512_maskz_div_pd(met, numerator, directions);
+  const __m512d t = _mm512_div_pd(numerator, directions);
   // Every met segment's unit normal on the side of the ray's start, by
   // normalOf's arithmetic (such a segment has two distinct ends, and the
-  // start lies off its line): worked out beside the fractions rather than
-  // after the first hit is chosen, so that its square root and divisions
-  // need not wait for the choice.
+  // start lies off its line).
   const __m512d signBit = _mm512_set1_pd(-0.0);
-  const __m512d length = _mm512_maskz_sqrt_pd(met, _mm512_add_pd(_mm512_mul_pd(ex, ex), _mm512_mul_pd(ey, ey)));
+  const __m512d length = _mm512_maskz_sqrt_pd(0xFF, _mm512_add_pd(_mm512_mul_pd(ex, ex), _mm512_mul_pd(ey, ey)));
   const __m512d flip = _mm512_maskz_mov_pd(fromSide.negative, signBit);
-  const __m512d normalX = _mm512_xor_pd(_mm512_maskz_div_pd(met, _mm512_xor_pd(ey, signBit), length), flip);
-  const __m512d normalY = _mm512_xor_pd(_mm512_maskz_div_pd(met, ex, length), flip);
+  const __m512d normalX = _mm512_xor_pd(_mm512_div_pd(_mm512_xor_pd(ey, signBit), length), flip);
+  const __m512d normalY = _mm512_xor_pd(_mm512_div_pd(ex, length), flip);
   // clampFraction: into [0, 1], NaN as 0.
   const __mmask8 belowOne = _mm512_cmp_pd_mask(t, _mm512_set1_pd(1.0), _CMP_LT_OQ);
   const __m512d clamped = _mm512_maskz_mov_pd(_mm512_cmp_pd_mask(t, _mm512_setzero_pd(), _CMP_GT_OQ),
                                               _mm512_mask_blend_pd(belowOne, _mm512_set1_pd(1.0), t));
-  const __m512d fractions = _mm512_mask_blend_pd(met, _mm512_set1_pd(INFINITY), clamped);
-  // The smallest in every lane, by halves, quarters and pairs (the masked
-  // form of the minimum, as the plain one trips GCC's uninitialized-value
-  // warning).
-  const __m512i halves = _mm512_setr_epi64(4, 5, 6, 7, 0, 1, 2, 3);
-  const __m512i quarters = _mm512_setr_epi64(2, 3, 0, 1, 6, 7, 4, 5);
-  const __m512i pairs = _mm512_setr_epi64(1, 0, 3, 2, 5, 4, 7, 6);
-  __m512d least = _mm512_maskz_min_pd(0xFF, fractions, _mm512_permutex2var_pd(fractions, halves, fractions));
-  least = _mm512_maskz_min_pd(0xFF, least, _mm512_permutex2var_pd(least, quarters, least));
-  least = _mm512_maskz_min_pd(0xFF, least, _mm512_permutex2var_pd(least, pairs, least));
-  const double first = _mm512_cvtsd_f64(least);
-  if (!(first < best)) return LaneAnswer::kNone;
-  // Equal fractions go to the lowest segment number: lane 0 of a ring is
-  // the last segment.
-  const unsigned at = met & _mm512_cmp_pd_mask(fractions, _mm512_set1_pd(first), _CMP_EQ_OQ);
-  const int lane = std::countr_zero(wrapped && (at & 0xFE) != 0 ? at & 0xFE : at);
+  const FirstLane chosen = firstOfMet(clamped, met, wrapped);
+  if (!(chosen.fraction < best)) return LaneAnswer::kNone;
+  const double first = chosen.fraction;
+  const int lane = chosen.lane;
   const __m512i pick = _mm512_set1_epi64(lane);
   hit.fraction = first;
   hit.x = r.fx + first * r.dx;

@@ -14,15 +14,20 @@ namespace kestrum::detail {
 
 static_assert(sizeof(Vertex) == 3 * sizeof(double), "a vertex is x, y and one double's worth of colour and flag");
 
+// The three registers of loadVertexRecords8.
+struct VertexRecords8 {
+  __m512d d0, d1, d2;
+};
+
 // loadVertexRecords8's way across a page boundary, out of line so that its
-// buffer stays off the usual path.
-[[gnu::noinline, gnu::cold]] __attribute__((target("avx512f,avx512dq"))) inline void copyVertexRecords8(
-    const Vertex* v, int count, __m512d& d0, __m512d& d1, __m512d& d2) {
+// buffer stays off the usual path. The registers come back as a value: had
+// they been passed by reference, the usual path would store all three to
+// the stack on every call, as their addresses escape here.
+[[gnu::noinline, gnu::cold]] __attribute__((target("avx512f,avx512dq"))) inline VertexRecords8 copyVertexRecords8(
+    const Vertex* v, int count) {
   double copy[24] = {};
   std::memcpy(copy, &v[0].x, static_cast<size_t>(count) * sizeof(Vertex));
-  d0 = _mm512_loadu_pd(copy);
-  d1 = _mm512_loadu_pd(copy + 8);
-  d2 = _mm512_loadu_pd(copy + 16);
+  return {_mm512_loadu_pd(copy), _mm512_loadu_pd(copy + 8), _mm512_loadu_pd(copy + 16)};
 }
 
 // The 24 doubles of vertex records v[0..7] in three registers, of which the
@@ -47,7 +52,8 @@ __attribute__((target("avx512f,avx512dq"))) inline void loadVertexRecords8(const
     d1 = _mm512_maskz_loadu_pd(static_cast<__mmask8>(valid >> 8), d + 8);
     d2 = _mm512_maskz_loadu_pd(static_cast<__mmask8>(valid >> 16), d + 16);
   } else {
-    copyVertexRecords8(v, count, d0, d1, d2);
+    const VertexRecords8 copied = copyVertexRecords8(v, count);
+    d0 = copied.d0, d1 = copied.d1, d2 = copied.d2;
   }
 }
 
