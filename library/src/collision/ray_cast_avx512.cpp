@@ -92,13 +92,19 @@ __attribute__((target("avx512f,avx512dq"))) inline FirstLane firstOfMet(__m512d 
     // uninitialized-value warning.)
     const __m128d packed =
         _mm512_maskz_extractf64x2_pd(0x3, _mm512_mask_compress_pd(_mm512_set1_pd(INFINITY), met, fractions), 0);
-    const double t0 = _mm_cvtsd_f64(packed), t1 = _mm_cvtsd_f64(_mm_unpackhi_pd(packed, packed));
-    const int l0 = std::countr_zero(bits), l1 = std::countr_zero(bits & (bits - 1));
-    // Which one comes first is as good as random: chosen by a mask, not a
-    // branch. Equal fractions go to l1 only when l0 is a ring's lane 0.
-    const bool second = t1 < t0 || (t1 == t0 && wrapped && l0 == 0);
-    const int lane = l0 ^ ((l0 ^ l1) & -static_cast<int>(second));
-    return {_mm_cvtsd_f64(_mm_min_sd(_mm_set_sd(t1), packed)), lane};
+    const __m128d second = _mm_unpackhi_pd(packed, packed);
+    // Lane numbers from bits with a bit above the lanes set, so that the
+    // count of trailing zeros needs no test for zero (the second of a
+    // single met lane is 8; its fraction, infinity, is never taken).
+    const int l0 = std::countr_zero(bits | 0x100u), l1 = std::countr_zero((bits & (bits - 1)) | 0x100u);
+    // Which one comes first is as good as random: chosen by comparisons
+    // into masks, not branches. Equal fractions go to l1 only when l0 is a
+    // ring's lane 0.
+    const unsigned below = _mm_cmp_sd_mask(second, packed, _CMP_LT_OQ);
+    const unsigned equal = _mm_cmp_sd_mask(second, packed, _CMP_EQ_OQ);
+    const unsigned takeSecond = (below | (equal & static_cast<unsigned>(wrapped && l0 == 0))) & 1u;
+    const int lane = l0 ^ ((l0 ^ l1) & -static_cast<int>(takeSecond));
+    return {_mm_cvtsd_f64(_mm_min_sd(second, packed)), lane};
   }
   // The smallest in every lane, by halves, quarters and pairs (the masked
   // form of the minimum, as the plain one trips GCC's uninitialized-value
