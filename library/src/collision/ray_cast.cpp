@@ -374,9 +374,11 @@ bool castOne(const Polygon& shape, const Ray& r, double best, RayHit& hit) {
   const int32_t n = shape.vertexCount;
 #ifdef KESTRUM_X86_KERNELS
   // A small single stroke (the usual body: a closed convex ring) all in
-  // AVX-512 lanes; what they leave undecided goes the general way.
-  if (n <= 9 && detail::kernels().level >= 2) {
-    const detail::LaneAnswer answer = detail::castSingleStrokeAvx512(v, n, p, r, best, hit);
+  // AVX-512 lanes, or AVX ones; what they leave undecided goes the general
+  // way.
+  if (const int level = detail::kernels().level; n <= 9 && level >= 1) {
+    const detail::LaneAnswer answer = level >= 2 ? detail::castSingleStrokeAvx512(v, n, p, r, best, hit)
+                                                 : detail::castSingleStrokeAvx(v, n, p, r, best, hit);
     if (answer != detail::LaneAnswer::kUndecided) return answer == detail::LaneAnswer::kHit;
   }
 #endif

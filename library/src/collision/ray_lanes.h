@@ -43,6 +43,11 @@ enum class LaneAnswer { kNone, kHit, kUndecided };
 // F and DQ.
 LaneAnswer castSingleStrokeAvx512(const Vertex* v, int32_t n, const Placement& p, const Ray& r, double best,
                                   RayHit& hit);
+
+// The same in two groups of four AVX lanes, with the same answers, for
+// processors without AVX-512. Needs AVX.
+LaneAnswer castSingleStrokeAvx(const Vertex* v, int32_t n, const Placement& p, const Ray& r, double best,
+                               RayHit& hit);
 #endif
 
 }  // namespace kestrum::detail
