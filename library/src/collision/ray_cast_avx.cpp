@@ -118,7 +118,12 @@ struct SideBits {
   return {left, right};
 }
 
-// clampFraction in lanes: into [0, 1], NaN as 0.
+// clampFraction in lanes: into [0, 1], NaN as 0. GCC compiles the blend
+// into a branch per lane; measured against the branch-free minimum
+// (_mm256_min_pd(t, 1)), that was faster with 16 rays at a shape (34
+// against 38 ns a ray: the branches are predicted, and what follows need
+// not wait for the division) and slower with a new shape every ray (59
+// against 56 ns).
 __attribute__((target("avx"))) inline __m256d clampFractions(__m256d t) {
   const __m256d one = _mm256_set1_pd(1.0);
   const __m256d belowOne = _mm256_blendv_pd(one, t, _mm256_cmp_pd(t, one, _CMP_LT_OQ));
