@@ -226,7 +226,8 @@ __attribute__((target("avx512f,avx512dq"))) LaneAnswer castSingleStrokeAvx512(co
   const __m512d t = _mm512_div_pd(numerator, directions);
   // Every met segment's unit normal on the side of the ray's start, by
   // normalOf's arithmetic (such a segment has two distinct ends, and the
-  // start lies off its line).
+  // start lies off its line). (The square root's masked form with every
+  // lane, as the plain one trips GCC's uninitialized-value warning.)
   const __m512d signBit = _mm512_set1_pd(-0.0);
   const __m512d length = _mm512_maskz_sqrt_pd(0xFF, _mm512_add_pd(_mm512_mul_pd(ex, ex), _mm512_mul_pd(ey, ey)));
   const __m512d flip = _mm512_maskz_mov_pd(fromSide.negative, signBit);
