@@ -150,11 +150,12 @@ bool Sweep::meet(uint32_t e1, uint32_t e2) const {
   const SweepEdge& a = (*edges_)[e1];
   const SweepEdge& b = (*edges_)[e2];
   const Point &p = at(a.upper), &q = at(a.lower), &r = at(b.upper), &s = at(b.lower);
-  // Apart in x, as most neighbours are: segmentsClash's own first test,
-  // here without the call.
+  // Apart in x, as most neighbours are. Never apart in y: both edges
+  // reach from at or above the sweep line to at or below it, so the rest
+  // of segmentsClash's answer is asked without its box test.
   if ((p.x < r.x && p.x < s.x && q.x < r.x && q.x < s.x) || (p.x > r.x && p.x > s.x && q.x > r.x && q.x > s.x))
     return false;
-  return segmentsClash(p, q, r, s);
+  return segmentsClashOverlapping(p, q, r, s);
 }
 
 // Checking meetings is Shamos and Hoey's test: of the edges that meet

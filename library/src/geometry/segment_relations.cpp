@@ -36,18 +36,12 @@ bool segmentsClash(const Point& a, const Point& b, const Point& c, const Point& 
   if ((a.x < c.x && a.x < d.x && b.x < c.x && b.x < d.x) || (a.x > c.x && a.x > d.x && b.x > c.x && b.x > d.x) ||
       (a.y < c.y && a.y < d.y && b.y < c.y && b.y < d.y) || (a.y > c.y && a.y > d.y && b.y > c.y && b.y > d.y))
     return false;
-  const int o1 = orient(a, b, c), o2 = orient(a, b, d);
-  if (o1 * o2 > 0) return false;
-  const int o3 = orient(c, d, a), o4 = orient(c, d, b);
-  if (o3 * o4 > 0) return false;
-  if (o1 != 0 || o2 != 0 || o3 != 0 || o4 != 0) {
-    // Not all on one line: they meet in exactly one point, which is allowed
-    // only as a shared end.
-    return !(a == c || a == d || b == c || b == d);
-  }
-  // All four on one line (or some segments single points): compare along
-  // the axis on which the points spread most, where the line's points keep
-  // their order.
+  return segmentsClashOverlapping(a, b, c, d);
+}
+
+bool collinearSegmentsClash(const Point& a, const Point& b, const Point& c, const Point& d) {
+  // Compare along the axis on which the points spread most, where the
+  // line's points keep their order.
   double minX = a.x, maxX = a.x, minY = a.y, maxY = a.y;
   for (const Point* p : {&b, &c, &d}) {
     minX = p->x < minX ? p->x : minX;
