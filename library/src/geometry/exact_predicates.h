@@ -37,13 +37,15 @@ inline int orient2d(double ax, double ay, double bx, double by, double cx, doubl
   const double left = (ax - cx) * (by - cy);
   const double right = (ay - cy) * (bx - cx);
   const double det = left - right;
+  const double bound = kFilterBound * (std::fabs(left) + std::fabs(right));
+  // Clear of the bound, as almost every call is: the rounded sign is the
+  // true one. One test that is nearly always taken, where sorting the cases
+  // by the products' signs first cost several unpredictable branches.
+  if (std::fabs(det) > bound) return det > 0.0 ? 1 : -1;
   // Products of opposite signs (or a zero one) cannot cancel: the rounded
-  // difference keeps the true sign.
+  // difference keeps the true sign, zero included.
   if ((left > 0.0 && right <= 0.0) || (left < 0.0 && right >= 0.0) || left == 0.0)
     return det > 0.0 ? 1 : (det < 0.0 ? -1 : 0);
-  const double bound = kFilterBound * (std::fabs(left) + std::fabs(right));
-  if (det > bound) return 1;
-  if (-det > bound) return -1;
   return orient2dExact(ax, ay, bx, by, cx, cy);
 }
 
