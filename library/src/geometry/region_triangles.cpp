@@ -152,9 +152,10 @@ bool Sweep::meet(uint32_t e1, uint32_t e2) const {
   const Point &p = at(a.upper), &q = at(a.lower), &r = at(b.upper), &s = at(b.lower);
   // Apart in x, as most neighbours are. Never apart in y: both edges
   // reach from at or above the sweep line to at or below it, so the rest
-  // of segmentsClash's answer is asked without its box test.
-  if ((p.x < r.x && p.x < s.x && q.x < r.x && q.x < s.x) || (p.x > r.x && p.x > s.x && q.x > r.x && q.x > s.x))
-    return false;
+  // of segmentsClash's answer is asked without its box test. The spans
+  // are compared by their ends, without a branch for each coordinate,
+  // which the processor could not foretell.
+  if (std::max(p.x, q.x) < std::min(r.x, s.x) || std::max(r.x, s.x) < std::min(p.x, q.x)) return false;
   return segmentsClashOverlapping(p, q, r, s);
 }
 
