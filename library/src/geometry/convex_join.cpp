@@ -142,7 +142,7 @@ void joinConvex(ConvexCycles& out, const RegionGraph& g, const std::vector<Trian
   thread_local std::vector<uint32_t> twinKept, parentKept;
   thread_local std::vector<uint64_t> sharedKept;
   thread_local std::vector<int32_t> strictKept;
-  thread_local std::vector<uint8_t> removedKept, walkedKept;
+  thread_local std::vector<uint8_t> passedKept;
   thread_local std::vector<int8_t> cornerKept;
   // Bound once: each use of a thread_local itself would look up the thread's copy.
   std::vector<Half>& half = halfKept;
@@ -150,11 +150,10 @@ void joinConvex(ConvexCycles& out, const RegionGraph& g, const std::vector<Trian
   std::vector<uint32_t>& parent = parentKept;
   std::vector<uint64_t>& shared = sharedKept;
   std::vector<int32_t>& strict = strictKept;
-  std::vector<uint8_t>& removed = removedKept;
-  std::vector<uint8_t>& walked = walkedKept;
+  std::vector<uint8_t>& passed = passedKept;
   std::vector<int8_t>& corner = cornerKept;
   const AtScopeEnd release{
-      [&] { releaseIfLarge(half, twin, parent, shared, strict, removed, walked, corner); }};
+      [&] { releaseIfLarge(half, twin, parent, shared, strict, passed, corner); }};
   half.resize(halves);
   for (uint32_t t = 0; t < count; ++t) {
     const Triangle& c = triangles[t];
@@ -192,7 +191,9 @@ void joinConvex(ConvexCycles& out, const RegionGraph& g, const std::vector<Trian
   parent.resize(count);
   std::iota(parent.begin(), parent.end(), 0u);
   strict.assign(count, 3);  // by the union-find root
-  removed.assign(halves, 0);
+  // Half-edges removed by a join, and later those walked as a piece's
+  // sides: either way not where a piece is to be read from.
+  passed.assign(halves, 0);
   // The turn at the corner where each half-edge starts (from its piece's
   // previous half-edge into it): +1 in every triangle, which all turn
   // counter-clockwise. A join changes only the two corners at the ends of
@@ -226,7 +227,7 @@ void joinConvex(ConvexCycles& out, const RegionGraph& g, const std::vector<Trian
     half[hh.next].prev = kk.prev;
     corner[kk.next] = static_cast<int8_t>(atA);
     corner[hh.next] = static_cast<int8_t>(atB);
-    removed[h] = removed[k] = 1;
+    passed[h] = passed[k] = 1;
     parent[p2] = p1;
     strict[p1] = joined;
   }
@@ -234,12 +235,11 @@ void joinConvex(ConvexCycles& out, const RegionGraph& g, const std::vector<Trian
   // Each piece once, walked from its first half-edge still in place.
   out.corners.clear();
   out.start.assign(1, 0);
-  walked.assign(halves, 0);
   for (uint32_t h = 0; h < halves; ++h) {
-    if (removed[h] || walked[h]) continue;
+    if (passed[h]) continue;
     uint32_t at = h;
     do {
-      walked[at] = 1;
+      passed[at] = 1;
       const Half& e = half[at];
       if (corner[at] > 0) out.corners.push_back(e.origin);
       at = e.next;
