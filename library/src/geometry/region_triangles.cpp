@@ -213,6 +213,8 @@ bool Sweep::run(std::vector<SweepEdge>& edges, std::vector<std::pair<uint32_t, u
     ups.clear();
     downs.clear();
     uint32_t left = kNone;
+    // The node just right of the edges ending at v.
+    Status::iterator afterUps = status_.end();
     if (k > 0) {
       // Back to the leftmost edge ending at v; the one before it is left.
       auto it = place[ending[endAt[v]]];
@@ -230,6 +232,7 @@ bool Sweep::run(std::vector<SweepEdge>& edges, std::vector<std::pair<uint32_t, u
         ups.push_back(it->id);
       }
       if (checkMeetings && m == 0 && meet(left, it == status_.end() ? kNone : it->id)) return false;
+      afterUps = it;
     }
     if (k == 1 && m == 1) {
       // A regular vertex: just below v, the edge going on from it lies
@@ -271,7 +274,14 @@ bool Sweep::run(std::vector<SweepEdge>& edges, std::vector<std::pair<uint32_t, u
         hint = where;
       }
     }
-    if (m > 0) {
+    if (k == 1 && m == 1) {
+      // The edge that took the node over has the same neighbours as the
+      // one ending at v had: found above, without stepping through the
+      // tree again.
+      downs.push_back(starting[startAt[v]]);
+      if (checkMeetings && (meet(left, downs.front()) || meet(downs.back(), afterUps == status_.end() ? kNone : afterUps->id)))
+        return false;
+    } else if (m > 0) {
       auto it = place[starting[startAt[v]]];
       uint32_t before = kNone;
       while (it != status_.begin()) {
