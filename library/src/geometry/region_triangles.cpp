@@ -255,7 +255,9 @@ bool Sweep::run(std::vector<SweepEdge>& edges, std::vector<std::pair<uint32_t, u
       // checks with two comparisons (and searches after all if it is
       // wrong). An edge the tree already holds an equal of overlaps it.
       bool hinted = k > 0;
-      Status::iterator hint = hinted ? std::next(place[ups[k - 1]]) : status_.end();
+      // The hint is the node after the edges ending at v, which the walk
+      // over them has reached already (end() when there are none).
+      Status::iterator hint = afterUps;
       for (uint32_t i = 0; i < k; ++i) status_.erase(place[ups[i]]);
       for (uint32_t i = startAt[v]; i < startAt[v + 1]; ++i) {
         const SweepEdge& e = edges[starting[i]];
