@@ -105,6 +105,38 @@ template <int N>
   distances = ex * ex + ey * ey;
 }
 
+// The squared distance to one point, in the shape of ChordMeasure.
+struct PointMeasure {
+  double ax, ay;
+
+  explicit PointMeasure(const Point& a) : ax(a.x), ay(a.y) {}
+
+  double squaredDistance(const Point& p) const {
+    const double dx = p.x - ax, dy = p.y - ay;
+    return dx * dx + dy * dy;
+  }
+
+  template <int N>
+  [[gnu::always_inline]] void squaredDistances(const typename Lanes<N>::Doubles& xs,
+                                               const typename Lanes<N>::Doubles& ys,
+                                               typename Lanes<N>::Doubles& distances) const {
+    const typename Lanes<N>::Doubles dx = xs - ax, dy = ys - ay;
+    distances = dx * dx + dy * dy;
+  }
+};
+
+// ChordMeasure's lanes as a member, as farthestLanes calls them.
+struct ChordLanes : ChordMeasure {
+  using ChordMeasure::ChordMeasure;
+
+  template <int N>
+  [[gnu::always_inline]] void squaredDistances(const typename Lanes<N>::Doubles& xs,
+                                               const typename Lanes<N>::Doubles& ys,
+                                               typename Lanes<N>::Doubles& distances) const {
+    geometry::squaredDistances<N>(*this, xs, ys, distances);
+  }
+};
+
 // Whether every point strictly between i and k lies within tolerance of the
 // chord (a positive tolerance), N points at a time, stopping at the first N
 // with one too far; the points left over one by one.
@@ -134,15 +166,17 @@ template <int N>
 // the lanes are then joined by distance and, among equals, by the lowest
 // index, and the points left over are compared one by one after. That
 // picks the same point as one scalar pass from i + 1 to k.
-template <int N>
-[[gnu::always_inline]] inline uint32_t farthestPointLanes(const std::vector<Point>& points, uint32_t i, uint32_t k,
-                                                          double& farthestDistance) {
+// Measure is the chord's (ChordMeasure) or a point's own (PointMeasure):
+// the points looked at are begin .. end - 1.
+template <int N, typename Measure>
+[[gnu::always_inline]] inline uint32_t farthestLanes(const std::vector<Point>& points, const Measure& chord,
+                                                     uint32_t begin, uint32_t end, double& farthestDistance) {
   typedef typename Lanes<N>::Doubles D;
   typedef typename Lanes<N>::Ints I;
-  const ChordMeasure chord(points[i], points[k]);
-  uint32_t best = i + 1;
+  const uint32_t k = end;
+  uint32_t best = begin;
   double bestDistance = -1.0;
-  uint32_t m = i + 1;
+  uint32_t m = begin;
   if (k - m >= 2 * N) {
     const int64_t start = m;
     D laneDistance;
@@ -155,7 +189,7 @@ template <int N>
     for (; m + N <= k; m += N) {
       D xs, ys, d;
       loadPoints<N>(&points[m], xs, ys);
-      squaredDistances<N>(chord, xs, ys, d);
+      chord.template squaredDistances<N>(xs, ys, d);
       const I farther = d > laneDistance;
       laneDistance = farther ? d : laneDistance;
       laneIndex = farther ? index : laneIndex;
@@ -191,7 +225,12 @@ __attribute__((target("avx2"))) bool pointsFit4(const std::vector<Point>& points
 }
 __attribute__((target("avx2"))) uint32_t farthestPoint4(const std::vector<Point>& points, uint32_t i, uint32_t k,
                                                         double& farthestDistance) {
-  return farthestPointLanes<4>(points, i, k, farthestDistance);
+  return farthestLanes<4>(points, ChordLanes(points[i], points[k]), i + 1, k, farthestDistance);
+}
+__attribute__((target("avx2"))) uint32_t farthestFromPoint4(const std::vector<Point>& points, uint32_t from,
+                                                            uint32_t begin, uint32_t end) {
+  double distance = 0.0;
+  return farthestLanes<4>(points, PointMeasure(points[from]), begin, end, distance);
 }
 const bool kHasAvx2 = [] {
   __builtin_cpu_init();  // needed before the first ask when static objects are set up
@@ -210,7 +249,7 @@ uint32_t farthestPoint(const std::vector<Point>& points, uint32_t i, uint32_t k,
 #ifdef KESTRUM_CHORD_LANES4
   if (kHasAvx2) return farthestPoint4(points, i, k, farthestDistance);
 #endif
-  return farthestPointLanes<2>(points, i, k, farthestDistance);
+  return farthestLanes<2>(points, ChordLanes(points[i], points[k]), i + 1, k, farthestDistance);
 }
 
 }  // namespace
@@ -238,6 +277,14 @@ bool chordFits(const std::vector<Point>& points, uint32_t i, uint32_t k, double 
     if (!withinTolerance(points[m], points[i], points[k], 0.0, 0.0)) return false;
   }
   return true;
+}
+
+uint32_t farthestFromPoint(const std::vector<Point>& points, uint32_t from, uint32_t begin, uint32_t end) {
+#ifdef KESTRUM_CHORD_LANES4
+  if (kHasAvx2) return farthestFromPoint4(points, from, begin, end);
+#endif
+  double distance = 0.0;
+  return farthestLanes<2>(points, PointMeasure(points[from]), begin, end, distance);
 }
 
 uint32_t farthestFromChord(const std::vector<Point>& points, uint32_t i, uint32_t k) {

@@ -11,20 +11,9 @@
 namespace kestrum::geometry {
 
 void cutClosedChains(SimplifyWork& work) {
-  const std::vector<Point>& p = work.points;
   for (Chain& c : work.chains) {
     if (!c.closed || c.last - c.first < 2) continue;
-    uint32_t far = c.first + 1;
-    double farDistance = -1.0;
-    for (uint32_t m = c.first + 1; m < c.last; ++m) {
-      const double dx = p[m].x - p[c.first].x, dy = p[m].y - p[c.first].y;
-      const double d = dx * dx + dy * dy;
-      if (d > farDistance) {
-        farDistance = d;
-        far = m;
-      }
-    }
-    c.cut = far;
+    c.cut = farthestFromPoint(work.points, c.first, c.first + 1, c.last);
   }
 }
 

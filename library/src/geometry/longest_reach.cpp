@@ -150,8 +150,11 @@ void longestReachTurned(const std::vector<Point>& points, uint32_t first, uint32
   const double toleranceSquared = tolerance * tolerance;
   const uint32_t n = last - first;  // distinct points
   const uint32_t shift = cut - first;
+  // The points from the cut to the chain's end, then from its start back
+  // round to the cut (the closing repeat): two copies, no division a point.
   turned.resize(n + 1);
-  for (uint32_t k = 0; k <= n; ++k) turned[k] = points[first + (shift + k) % n];
+  std::copy(points.begin() + cut, points.begin() + last, turned.begin());
+  std::copy(points.begin() + first, points.begin() + cut + 1, turned.begin() + (n - shift));
   kept.assign(n + 1, 0);
   kept[0] = 1;
   kept[n] = 1;

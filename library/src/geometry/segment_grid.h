@@ -79,14 +79,17 @@ class SegmentGrid {
 
 // Cells are found by multiplying by the inverse of their size: the walk
 // pads every range far beyond the rounding that brings. These run for every
-// segment listed and every segment looked up, so they are inline.
+// segment listed and every segment looked up, so they are inline. No floor
+// is taken: below 0 the cell is the first, at or past the count of cells
+// the last, and in between truncation is the floor (std::floor is a call or
+// a long sequence without SSE4.1, and was a tenth of the grid's work).
 inline long SegmentGrid::cellX(double x) const {
-  const double c = std::floor((x - minX_) * inverseSize_);
+  const double c = (x - minX_) * inverseSize_;
   return c < 0.0 ? 0 : (c >= static_cast<double>(columns_) ? columns_ - 1 : static_cast<long>(c));
 }
 
 inline long SegmentGrid::cellY(double y) const {
-  const double r = std::floor((y - minY_) * inverseSize_);
+  const double r = (y - minY_) * inverseSize_;
   return r < 0.0 ? 0 : (r >= static_cast<double>(rows_) ? rows_ - 1 : static_cast<long>(r));
 }
 

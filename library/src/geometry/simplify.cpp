@@ -54,9 +54,7 @@ void buildWork(const Outline& outline, SimplifyWork& work, std::vector<int64_t>&
 }
 
 size_t keptCount(const KeptFlags& kept, const Chain& c) {
-  size_t n = 0;
-  for (uint32_t i = c.first; i <= c.last; ++i) n += kept[i];
-  return n;
+  return geometry::countKept(kept.data() + c.first, size_t{c.last} - c.first + 1);
 }
 
 // The longest-reach pass over every chain. A closed chain whose walk from
@@ -71,8 +69,7 @@ void longestReachAll(SimplifyWork& work, double tolerance, KeptFlags& kept) {
     geometry::longestReach(work.points, c.first, c.last, tolerance, kept, twice ? &steps : nullptr);
     if (!twice) continue;
     geometry::longestReachTurned(work.points, c.first, c.last, c.cut, tolerance, steps, turned, trial);
-    size_t trialCount = 0;
-    for (uint8_t k : trial) trialCount += k;
+    const size_t trialCount = geometry::countKept(trial.data(), trial.size());
     if (trialCount < keptCount(kept, c)) {
       std::copy(turned.begin(), turned.end(), work.points.begin() + c.first);
       std::copy(trial.begin(), trial.end(), kept.begin() + c.first);

@@ -39,6 +39,15 @@ struct SimplifyWork {
 // Per point, 1 where a simplification keeps it.
 using KeptFlags = std::vector<uint8_t>;
 
+// How many of flags[0 .. n - 1] are set (each 0 or 1). A plain loop over a
+// size_t count, which the compiler turns into wide additions; a 32-bit index
+// running to an inclusive end kept it to one byte at a time.
+inline size_t countKept(const uint8_t* flags, size_t n) {
+  size_t count = 0;
+  for (size_t i = 0; i < n; ++i) count += flags[i];
+  return count;
+}
+
 // Sets every closed chain's cut (see Chain).
 void cutClosedChains(SimplifyWork& work);
 
@@ -58,6 +67,10 @@ bool chordFits(const std::vector<Point>& points, uint32_t i, uint32_t k, double 
 // The point between i and k (i + 1 < k) farthest from the chord, the first
 // of equals: where a chord that does not fit, or meets another, is split.
 uint32_t farthestFromChord(const std::vector<Point>& points, uint32_t i, uint32_t k);
+
+// Among points[begin .. end - 1] (begin < end), the one farthest from
+// points[from] by squared distance in doubles, the first of equals.
+uint32_t farthestFromPoint(const std::vector<Point>& points, uint32_t from, uint32_t begin, uint32_t end);
 
 // Where the chord from points[i] to points[k] (i < k) must be split: 0 when
 // it fits (chordFits), otherwise its farthest point (farthestFromChord),

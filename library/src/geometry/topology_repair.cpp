@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -129,8 +130,7 @@ class Repair {
 
 void Repair::setUp(const std::vector<uint8_t>& alone) {
   const std::vector<uint8_t>& kept = kept_;
-  size_t keptCount = 0;
-  for (uint8_t k : kept) keptCount += k;
+  const size_t keptCount = countKept(kept.data(), kept.size());
   // The kept points' indices, gathered without a branch per point (which
   // of them are kept follows no pattern a branch predictor could learn):
   // every index is written, and the slot advances past the kept ones.
@@ -320,26 +320,29 @@ size_t Repair::run() {
   const std::vector<uint8_t> alone = chainsAlone(w_);
   if (std::all_of(alone.begin(), alone.end(), [](uint8_t a) { return a != 0; })) {
     // Nothing to repair (and every chain open): the count is the kept points'.
-    size_t count = 0;
-    for (uint8_t k : kept_) count += k;
-    return count;
+    return countKept(kept_.data(), kept_.size());
   }
   setUp(alone);
   if (nodes_.empty()) return 0;
   // The box of every point of the chains repaired, not only of those kept:
   // the points the repair adds lie in it too, which the side bound needs.
-  double minX = std::numeric_limits<double>::infinity(), minY = minX, maxX = -minX, maxY = -minX;
+  // Both coordinates of a point at once, in the two lanes of one SSE2
+  // register: the same comparisons std::min and std::max make, in the same
+  // order, so the same box.
+  typedef double Pair __attribute__((vector_size(16)));
+  const double inf = std::numeric_limits<double>::infinity();
+  Pair low = {inf, inf}, high = {-inf, -inf};
   size_t repairedNodes = 0;
   for (const auto& [firstNode, endNode] : toRepair_) {
     repairedNodes += endNode - firstNode;
     for (uint32_t i = nodes_[firstNode].point; i <= nodes_[endNode - 1].point; ++i) {
-      const Point& p = points_[i];
-      minX = std::min(minX, p.x);
-      maxX = std::max(maxX, p.x);
-      minY = std::min(minY, p.y);
-      maxY = std::max(maxY, p.y);
+      Pair p;
+      std::memcpy(&p, &points_[i], sizeof p);
+      low = p < low ? p : low;
+      high = high < p ? p : high;
     }
   }
+  const double minX = low[0], minY = low[1], maxX = high[0], maxY = high[1];
   sideBound_ = 1e-15 * std::max(maxX - minX, maxY - minY);
   // The grid is kept by the thread from call to call, its cells' lists
   // with their storage: filling them again then allocates nothing, where
