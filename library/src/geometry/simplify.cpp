@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -34,23 +35,31 @@ using geometry::SimplifyWork;
 void buildWork(const Outline& outline, SimplifyWork& work, std::vector<int64_t>& strokeChain) {
   size_t total = 0;
   for (const Stroke& s : outline.strokes) total += s.size() + 1;
-  work.points.reserve(total);
+  // Every point is written, and the end advances past those that differ
+  // from the point before: no branch a point (repeats follow no pattern a
+  // branch predictor could learn) and no check of the array's capacity.
+  work.points.resize(total);
+  Point* out = work.points.data();
+  size_t end = 0;
   strokeChain.assign(outline.strokes.size(), -1);
   for (size_t si = 0; si < outline.strokes.size(); ++si) {
     const Stroke& s = outline.strokes[si];
     if (s.empty()) continue;
     Chain c;
     c.closed = s.size() >= 2 && s.front() == s.back();
-    c.first = static_cast<uint32_t>(work.points.size());
-    for (const Point& p : s) {
-      if (work.points.size() > c.first && work.points.back() == p) continue;
-      work.points.push_back(p);
+    c.first = static_cast<uint32_t>(end);
+    out[end++] = s.front();
+    for (size_t i = 1; i < s.size(); ++i) {
+      const Point p = s[i];
+      out[end] = p;
+      end += !(p == out[end - 1]);
     }
-    if (c.closed && work.points.size() - c.first == 1) work.points.push_back(s.front());
-    c.last = static_cast<uint32_t>(work.points.size() - 1);
+    if (c.closed && end - c.first == 1) out[end++] = s.front();
+    c.last = static_cast<uint32_t>(end - 1);
     strokeChain[si] = static_cast<int64_t>(work.chains.size());
     work.chains.push_back(c);
   }
+  work.points.resize(end);
 }
 
 size_t keptCount(const KeptFlags& kept, const Chain& c) {
@@ -85,35 +94,50 @@ void longestReachAll(SimplifyWork& work, double tolerance, KeptFlags& kept) {
 // The kept points of chain c as a stroke. A turned chain that Douglas-Peucker
 // simplified keeps the stroke's own first point (at its cut), and starts
 // there again as the stroke did.
+// Every point of a run is written and the end advances past the kept ones
+// (no branch a point), so the stroke has one slot beyond its points while
+// it is filled.
 void writeStroke(const SimplifyWork& work, const KeptFlags& kept, const Chain& c, bool restoreStart, Stroke& s) {
-  s.reserve(keptCount(kept, c));
-  if (!(restoreStart && c.turned)) {
-    for (uint32_t i = c.first; i <= c.last; ++i) {
-      if (kept[i]) s.push_back(work.points[i]);
+  const size_t count = keptCount(kept, c);
+  s.resize(count + 1);
+  Point* out = s.data();
+  size_t end = 0;
+  const auto copyKept = [&](uint32_t from, uint32_t to) {  // points from .. to - 1
+    for (uint32_t i = from; i < to; ++i) {
+      out[end] = work.points[i];
+      end += kept[i];
     }
-    return;
+  };
+  if (!(restoreStart && c.turned)) {
+    copyKept(c.first, c.last + 1);
+  } else {
+    // Closed: from the first point round to the chain's end, whose repeat
+    // is the chain's start, then on from there back to the first point.
+    copyKept(c.cut, c.last);
+    copyKept(c.first, c.cut + 1);
   }
-  // Closed: from the first point round to the chain's end, whose repeat is
-  // the chain's start, then on from there back to the first point.
-  for (uint32_t i = c.cut; i < c.last; ++i) {
-    if (kept[i]) s.push_back(work.points[i]);
-  }
-  for (uint32_t i = c.first; i <= c.cut; ++i) {
-    if (kept[i]) s.push_back(work.points[i]);
-  }
+  s.pop_back();
 }
 
 }  // namespace
 
 SimplifyOutcome SIMPLIFYOUTLINE(Outline& outline, double tolerance) {
   if (std::isnan(tolerance) || tolerance < 0.0) return SimplifyOutcome::badTolerance;
+  // A coordinate less itself is 0 when finite and NaN otherwise, so a sum
+  // of those is NaN exactly when some point is infinite or NaN. Both
+  // coordinates at once, in the two lanes of an SSE2 register.
+  typedef double Pair __attribute__((vector_size(16)));
   size_t total = 0;
+  Pair bad = {0.0, 0.0};
   for (const Stroke& s : outline.strokes) {
     total += s.size() + 1;
     for (const Point& p : s) {
-      if (!std::isfinite(p.x) || !std::isfinite(p.y)) return SimplifyOutcome::badPoint;
+      Pair xy;
+      std::memcpy(&xy, &p, sizeof xy);
+      bad += xy - xy;
     }
   }
+  if (bad[0] != 0.0 || bad[1] != 0.0) return SimplifyOutcome::badPoint;
   // Point indices are 32-bit, and the repair makes up to two segments a point.
   if (total >= (size_t{1} << 30)) return SimplifyOutcome::noMemory;
   try {
