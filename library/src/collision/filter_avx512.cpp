@@ -53,7 +53,8 @@ __attribute__((target("avx512f,avx512dq"))) SideMasks shapeBandAvx512(const Vert
 }  // namespace
 
 const Kernels kAvx512Kernels = {shapeMasksAvx512<false>, shapeMasksAvx512<true>, shapeBandAvx512, worldMasksAvx,
-                                pointsNearAvx, &kSmallRingAvx512, 512, 64, 2};
+                                pointsNearAvx, &kSmallRingAvx512, 512, 64, 2, pointInPolygonThroughTable,
+                                inPolyThroughTable};
 
 }  // namespace kestrum::detail
 

@@ -56,7 +56,7 @@ uint64_t pointsNearScalar(const double* pxs, const double* pys, int len, const R
   return near;
 }
 
-const Kernels kScalarKernels = {shapeMasksScalar<false>, shapeMasksScalar<true>, shapeBandScalar,
-                                worldMasksScalar, pointsNearScalar, &kSmallRingScalar, 24, 0, 0};
+const Kernels kScalarKernels = {shapeMasksScalar<false>, shapeMasksScalar<true>, shapeBandScalar, worldMasksScalar,
+                                pointsNearScalar, &kSmallRingScalar, 24, 0, 0, pointInPolygonPlain, inPolyPlain};
 
 }  // namespace kestrum::detail

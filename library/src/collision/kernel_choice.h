@@ -4,12 +4,21 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 
 #include "collision/filter_kernels.h"
 #include "collision/small_ring.h"
 #include "kestrum/internal/kernel_choice.h"
 
 namespace kestrum::detail {
+
+struct Kernels;
+
+// A whole point test (POINTINPOLYGON or INPOLY) at one level, given that
+// level's kernels: one indirect call per point, inside which the placement,
+// the checks and the small-shape kernel are one function rather than calls
+// across the table.
+using PointTest = int32_t (*)(const Kernels&, const Polygon&, const Vertex&);
 
 struct Kernels {
   SideMasks (*shapeStrict)(const Vertex*, int, const Placement&, double);
@@ -24,7 +33,25 @@ struct Kernels {
   // candidate edges (countMaskedEdges), without the general path's walk.
   int maskedMax;
   int level;  // 0 scalar, 1 AVX, 2 AVX with the AVX-512 small-shape kernels
+  PointTest pointInPolygon;
+  PointTest inPoly;
 };
+
+// The point tests through the table's small-shape kernels (level 2).
+int32_t pointInPolygonThroughTable(const Kernels& k, const Polygon& shape, const Vertex& point);
+int32_t inPolyThroughTable(const Kernels& k, const Polygon& shape, const Vertex& point);
+// The AVX kernels' point tests (level 1), with their small-shape kernel and
+// masks inlined.
+int32_t pointInPolygonAvx(const Kernels& k, const Polygon& shape, const Vertex& point);
+int32_t inPolyAvx(const Kernels& k, const Polygon& shape, const Vertex& point);
+// The plain kernels' point tests (level 0), with their small-shape kernel
+// inlined.
+int32_t pointInPolygonPlain(const Kernels& k, const Polygon& shape, const Vertex& point);
+int32_t inPolyPlain(const Kernels& k, const Polygon& shape, const Vertex& point);
+// The point tests' answers for shapes or points the small-shape kernels do
+// not take: the masked candidate edges or the general two-pass walk.
+int32_t pointInPolygonBeyondSmall(const Kernels& k, const Polygon& shape, const Placement& p, double px, double py);
+int32_t inPolyBeyondSmall(const Kernels& k, const Polygon& shape, const Placement& p, double px, double py);
 
 extern const Kernels kScalarKernels;
 #ifdef KESTRUM_X86_KERNELS

@@ -69,36 +69,76 @@ inline bool smallShape(int most, const Polygon& shape, double py) {
 
 }  // namespace
 
-int32_t POINTINPOLYGON(const Polygon& shape, const Vertex& point) {
-  if (!detail::hasVertices(shape)) return 0;
-  const Placement p = detail::placementOf(shape);
-  const Kernels& k = detail::kernels();
+namespace detail {
+
+int32_t pointInPolygonBeyondSmall(const Kernels& k, const Polygon& shape, const Placement& p, double px,
+                                  double py) {
+  if (shape.vertexCount <= k.maskedMax) {
+    const SideMasks m = k.shapeStrict(shape.vertices, shape.vertexCount, p, py);
+    const int crossings = countMaskedEdges<false>(m.low, m.high, shape.vertices, shape.vertexCount, p, px, py);
+    return (crossings & 1) ? -1 : 0;
+  }
+  return pointInPolygonGeneral(k, shape, p, px, py);
+}
+
+int32_t inPolyBeyondSmall(const Kernels& k, const Polygon& shape, const Placement& p, double px, double py) {
+  if (shape.vertexCount <= k.maskedMax) {
+    const SideMasks m = k.shapeInclusive(shape.vertices, shape.vertexCount, p, py);
+    return countMaskedEdges<true>(m.low, m.high, shape.vertices, shape.vertexCount, p, px, py) & 1;
+  }
+  return inPolyGeneral(k, shape, p, px, py);
+}
+
+int32_t pointInPolygonThroughTable(const Kernels& k, const Polygon& shape, const Vertex& point) {
+  if (!hasVertices(shape)) return 0;
+  const Placement p = placementOf(shape);
   if (smallShape(k.small->pointMax, shape, point.y)) {
     const int crossings = k.small->pointInPolygon(shape.vertices, shape.vertexCount, p, point.x, point.y);
     if (crossings >= 0) return (crossings & 1) ? -1 : 0;
   }
-  if (shape.vertexCount <= k.maskedMax) {
-    const detail::SideMasks m = k.shapeStrict(shape.vertices, shape.vertexCount, p, point.y);
-    const int crossings =
-        detail::countMaskedEdges<false>(m.low, m.high, shape.vertices, shape.vertexCount, p, point.x, point.y);
-    return (crossings & 1) ? -1 : 0;
-  }
-  return pointInPolygonGeneral(k, shape, p, point.x, point.y);
+  return pointInPolygonBeyondSmall(k, shape, p, point.x, point.y);
 }
 
-int32_t INPOLY(const Polygon& shape, const Vertex& point) {
-  if (!detail::hasVertices(shape)) return 0;
-  const Placement p = detail::placementOf(shape);
-  const Kernels& k = detail::kernels();
+int32_t inPolyThroughTable(const Kernels& k, const Polygon& shape, const Vertex& point) {
+  if (!hasVertices(shape)) return 0;
+  const Placement p = placementOf(shape);
   if (smallShape(k.small->inPolyMax, shape, point.y)) {
     const int crossings = k.small->inPoly(shape.vertices, shape.vertexCount, p, point.x, point.y);
     if (crossings >= 0) return crossings & 1;
   }
-  if (shape.vertexCount <= k.maskedMax) {
-    const detail::SideMasks m = k.shapeInclusive(shape.vertices, shape.vertexCount, p, point.y);
-    return detail::countMaskedEdges<true>(m.low, m.high, shape.vertices, shape.vertexCount, p, point.x, point.y) & 1;
-  }
-  return inPolyGeneral(k, shape, p, point.x, point.y);
+  return inPolyBeyondSmall(k, shape, p, point.x, point.y);
+}
+
+}  // namespace detail
+
+// Each level's table holds its whole point tests, so a call costs one
+// indirect jump on top of the level's own work. The first call of either
+// test chooses the kernels out of line, so that the usual call is that jump
+// with nothing to save or restore.
+namespace {
+
+[[gnu::noinline, gnu::cold]] int32_t pointInPolygonFirst(const Polygon& shape, const Vertex& point) {
+  const Kernels& k = detail::firstKernels();
+  return k.pointInPolygon(k, shape, point);
+}
+
+[[gnu::noinline, gnu::cold]] int32_t inPolyFirst(const Polygon& shape, const Vertex& point) {
+  const Kernels& k = detail::firstKernels();
+  return k.inPoly(k, shape, point);
+}
+
+}  // namespace
+
+int32_t POINTINPOLYGON(const Polygon& shape, const Vertex& point) {
+  const Kernels* k = detail::gKernels.load(std::memory_order_relaxed);
+  if (k == nullptr) [[unlikely]] return pointInPolygonFirst(shape, point);
+  return k->pointInPolygon(*k, shape, point);
+}
+
+int32_t INPOLY(const Polygon& shape, const Vertex& point) {
+  const Kernels* k = detail::gKernels.load(std::memory_order_relaxed);
+  if (k == nullptr) [[unlikely]] return inPolyFirst(shape, point);
+  return k->inPoly(*k, shape, point);
 }
 
 }  // namespace kestrum

@@ -65,6 +65,7 @@ struct SmallRingKernels {
 inline constexpr int kSmallPointMaxScalar = INT_MAX;
 inline constexpr int kSmallInPolyMaxScalar = INT_MAX;
 inline constexpr int kSmallPointMaxAvx = 4;
+inline constexpr int kSmallInPolyMaxAvx = 4;
 inline constexpr int kSmallPointMaxAvx512 = 64;
 inline constexpr int kSmallInPolyMaxAvx512 = 32;
 

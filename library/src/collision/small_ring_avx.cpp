@@ -3,7 +3,10 @@
 #include <bit>
 #include <cmath>
 
+#include "collision/candidate_edges.h"
 #include "collision/edge_rules.h"
+#include "collision/filter_avx.h"
+#include "collision/kernel_choice.h"
 #include "collision/small_ring.h"
 
 #ifdef KESTRUM_X86_KERNELS
@@ -223,8 +226,9 @@ __attribute__((target("avx"))) inline void placeGroup(const Vertex* v, int k, in
 // INPOLY's rule, else POINTINPOLYGON's. -1 when a world coordinate is not
 // tame (the caller then takes the general path).
 template <bool kInPoly>
-__attribute__((target("avx"))) int countPointAvx(const Vertex* v, int n, const Placement& p, double px,
-                                                 double py) {
+[[gnu::always_inline]] __attribute__((target("avx"))) inline int countPointAvx(const Vertex* v, int n,
+                                                                               const Placement& p, double px,
+                                                                               double py) {
   const __m256d cs = _mm256_setr_pd(p.c, -p.s, p.c, -p.s);
   const __m256d sc = _mm256_setr_pd(p.s, p.c, p.s, p.c);
   const __m256d scale = _mm256_set1_pd(p.scale);
@@ -275,10 +279,44 @@ __attribute__((target("avx"))) int countPointAvx(const Vertex* v, int n, const P
   return _mm256_movemask_pd(allTame) == 0xF ? count : -1;
 }
 
+// A whole point test with the AVX kernels: shapes of up to four vertices
+// through the small-shape kernel; larger ones up to 64 vertices by their
+// masks and candidate edges here, in this function, so that the masks'
+// and the edges' vector code has the AVX encoding (three operands, no
+// register copies) and the placement stays in registers. The answers are
+// those of the general order (small kernel, masks, general walk).
+template <bool kInPoly>
+__attribute__((target("avx"))) int32_t pointTestAvx(const Kernels& k, const Polygon& shape,
+                                                    const Vertex& point) {
+  if (!hasVertices(shape)) return 0;
+  const Placement p = placementOf(shape);
+  const int n = shape.vertexCount;
+  const double px = point.x, py = point.y;
+  if (!(std::fabs(py) >= kTameHeight)) {
+    if (n <= (kInPoly ? kSmallInPolyMaxAvx : kSmallPointMaxAvx)) {
+      const int crossings = countPointAvx<kInPoly>(shape.vertices, n, p, px, py);
+      if (crossings >= 0) return kInPoly ? (crossings & 1) : ((crossings & 1) ? -1 : 0);
+    } else if (n <= k.maskedMax) {
+      const SideMasks m = shapeMasksAvx<kInPoly>(shape.vertices, n, p, py);
+      const int crossings = countMaskedEdges<kInPoly>(m.low, m.high, shape.vertices, n, p, px, py);
+      return kInPoly ? (crossings & 1) : ((crossings & 1) ? -1 : 0);
+    }
+  }
+  return kInPoly ? inPolyBeyondSmall(k, shape, p, px, py) : pointInPolygonBeyondSmall(k, shape, p, px, py);
+}
+
 }  // namespace
 
+int32_t pointInPolygonAvx(const Kernels& k, const Polygon& shape, const Vertex& point) {
+  return pointTestAvx<false>(k, shape, point);
+}
+
+int32_t inPolyAvx(const Kernels& k, const Polygon& shape, const Vertex& point) {
+  return pointTestAvx<true>(k, shape, point);
+}
+
 const SmallRingKernels kSmallRingAvx = {placeAvx, crossingsLeftAvx, countPointAvx<false>, countPointAvx<true>,
-                                        kSmallPointMaxAvx, kSmallPointMaxAvx};
+                                        kSmallPointMaxAvx, kSmallInPolyMaxAvx};
 
 }  // namespace kestrum::detail
 

@@ -12,6 +12,7 @@
 #include "collision/edge_lanes.h"
 #include "collision/edge_rules.h"
 #include "collision/filter_kernels.h"
+#include "collision/kernel_choice.h"
 #include "collision/small_ring.h"
 
 namespace kestrum::detail {
@@ -54,7 +55,8 @@ int crossingsLeftScalar(const double* xs, const double* ys, int n, double px, do
 // lane is not counted. The count stays in the lanes (a set lane is -1) until
 // the end.
 template <bool kInPoly>
-int countEveryEdge(const Vertex* v, int n, const Placement& p, double px, double py) {
+[[gnu::always_inline]] inline int countEveryEdge(const Vertex* v, int n, const Placement& p, double px,
+                                                double py) {
   const __m128d vpx = _mm_set1_pd(px), vpy = _mm_set1_pd(py);
   __m128d prevX = _mm_set1_pd(worldX(p, v[n - 1])), prevY = _mm_set1_pd(worldY(p, v[n - 1]));
   __m128i count = _mm_setzero_si128();
@@ -78,7 +80,8 @@ int countEveryEdge(const Vertex* v, int n, const Placement& p, double px, double
 // selects are conditional expressions, which compilers for WebAssembly and
 // ARM usually make into select instructions.
 template <bool kInPoly>
-int countEveryEdge(const Vertex* v, int n, const Placement& p, double px, double py) {
+[[gnu::always_inline]] inline int countEveryEdge(const Vertex* v, int n, const Placement& p, double px,
+                                                double py) {
   double xa = worldX(p, v[n - 1]), ya = worldY(p, v[n - 1]);
   int count = 0;
   for (int k = 0; k < n; ++k) {
@@ -236,12 +239,47 @@ int countMasked(const Vertex* v, int n, const Placement& p, double px, double py
 }
 
 template <bool kInPoly>
-int countPointScalar(const Vertex* v, int n, const Placement& p, double px, double py) {
+[[gnu::noinline]] int countPointScalar(const Vertex* v, int n, const Placement& p, double px, double py) {
   if (n <= (kInPoly ? kEveryEdgeMaxInPoly : kEveryEdgeMaxPoint)) return countEveryEdge<kInPoly>(v, n, p, px, py);
   return countMasked<kInPoly>(v, n, p, px, py, VertexSides<kInPoly>{p, py});
 }
 
+// A whole plain point test: the placement, the checks and the kernel above
+// in one function, for every shape size (the kernels take any), when the
+// point's height is tame; else the general path.
+template <bool kInPoly>
+int32_t pointTestPlain(const Kernels& k, const Polygon& shape, const Vertex& point) {
+  if (!hasVertices(shape)) return 0;
+  const Placement p = placementOf(shape);
+  if (!(std::fabs(point.y) >= kTameHeight)) {
+    // The shapes whose every edge is decided here, in this function; larger
+    // ones in the kernel's own (out of line, the masks' loop is long).
+    const int n = shape.vertexCount;
+    const int crossings = n <= (kInPoly ? kEveryEdgeMaxInPoly : kEveryEdgeMaxPoint)
+                              ? countEveryEdge<kInPoly>(shape.vertices, n, p, point.x, point.y)
+                              : countPointScalar<kInPoly>(shape.vertices, n, p, point.x, point.y);
+    if constexpr (kInPoly) {
+      return crossings & 1;
+    } else {
+      return (crossings & 1) ? -1 : 0;
+    }
+  }
+  if constexpr (kInPoly) {
+    return inPolyBeyondSmall(k, shape, p, point.x, point.y);
+  } else {
+    return pointInPolygonBeyondSmall(k, shape, p, point.x, point.y);
+  }
+}
+
 }  // namespace
+
+int32_t pointInPolygonPlain(const Kernels& k, const Polygon& shape, const Vertex& point) {
+  return pointTestPlain<false>(k, shape, point);
+}
+
+int32_t inPolyPlain(const Kernels& k, const Polygon& shape, const Vertex& point) {
+  return pointTestPlain<true>(k, shape, point);
+}
 
 const SmallRingKernels kSmallRingScalar = {placeScalar, crossingsLeftScalar, countPointScalar<false>,
                                            countPointScalar<true>, kSmallPointMaxScalar, kSmallInPolyMaxScalar};
