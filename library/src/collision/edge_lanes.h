@@ -58,8 +58,15 @@ inline __m128d countedLanes(__m128d xa, __m128d ya, __m128d xb, __m128d yb, __m1
     // neither the order of the ends nor an end right of the point; a slope
     // too steep or too flat for it (|dy| or |dx| over 2^500 times the other)
     // and the few edges within a few roundings of the point take the rule.
-    const __m128d heights = _mm_or_pd(_mm_and_pd(_mm_cmple_pd(ya, py), _mm_cmple_pd(py, yb)),
-                                      _mm_and_pd(_mm_cmple_pd(yb, py), _mm_cmple_pd(py, ya)));
+    // A vertical edge in the height range counts when its x is right of the
+    // point, and a sure side says just that (d is (xa - px) * dy), so it is
+    // taken as sure too.
+    //
+    // The height range from the lower and the higher end: MINPD and MAXPD
+    // give their second operand when either is NaN, so a NaN end makes
+    // either the lower (yb) or the higher (ya) NaN, and the range fails, as
+    // the rule's comparisons do.
+    const __m128d heights = _mm_and_pd(_mm_cmple_pd(_mm_min_pd(ya, yb), py), _mm_cmple_pd(py, _mm_max_pd(yb, ya)));
     const __m128d vertical = _mm_cmpeq_pd(xa, xb);
     const __m128d dx = _mm_sub_pd(xb, xa), dy = _mm_sub_pd(yb, ya);
     const __m128d signBit = _mm_set1_pd(-0.0), floor = _mm_set1_pd(kSideBoundFloor);
@@ -74,23 +81,24 @@ inline __m128d countedLanes(__m128d xa, __m128d ya, __m128d xb, __m128d yb, __m1
     const __m128d right = _mm_cmpgt_pd(toward, bound);
     const __m128d left = _mm_cmplt_pd(toward, _mm_xor_pd(bound, signBit));
     const __m128d range = _mm_set1_pd(kSlopeRatio);
-    const __m128d normalSlope = _mm_and_pd(_mm_cmple_pd(absDy, _mm_mul_pd(range, absDx)),
-                                           _mm_cmple_pd(absDx, _mm_mul_pd(range, absDy)));
-    const __m128d sloped = _mm_andnot_pd(vertical, heights);
-    const __m128d counted = _mm_or_pd(_mm_and_pd(_mm_and_pd(heights, vertical), _mm_cmpgt_pd(xa, px)),
-                                      _mm_and_pd(sloped, _mm_and_pd(normalSlope, right)));
-    const __m128d unsure =
-        _mm_and_pd(lanes, _mm_andnot_pd(_mm_and_pd(normalSlope, _mm_or_pd(left, right)), sloped));
+    const __m128d sideTaken = _mm_or_pd(vertical, _mm_and_pd(_mm_cmple_pd(absDy, _mm_mul_pd(range, absDx)),
+                                                             _mm_cmple_pd(absDx, _mm_mul_pd(range, absDy))));
+    const __m128d counted = _mm_and_pd(_mm_and_pd(heights, sideTaken), right);
+    const __m128d unsure = _mm_and_pd(lanes, _mm_andnot_pd(_mm_and_pd(sideTaken, _mm_or_pd(left, right)), heights));
     if (_mm_movemask_pd(unsure) == 0) [[likely]] return _mm_and_pd(lanes, counted);
-    // The rule as it stands for the unsure lanes; the others divide 0 by 1.
+    // The rule as it stands for the unsure lanes: vertical ones (and
+    // zero-length ones) count when right of the point, horizontal ones never,
+    // the others divide; the lanes that do not divide divide 1 by 1 and 0 by
+    // that.
     const __m128d swap = _mm_cmpgt_pd(ya, yb);
     const __m128d x1 = pick2(swap, xb, xa), y1 = pick2(swap, yb, ya);
     const __m128d x2 = pick2(swap, xa, xb), y2 = pick2(swap, ya, yb);
-    const __m128d divides = _mm_and_pd(_mm_andnot_pd(_mm_cmpeq_pd(y1, y2), unsure),
+    const __m128d upright = _mm_and_pd(_mm_and_pd(unsure, vertical), _mm_cmpgt_pd(xa, px));
+    const __m128d divides = _mm_and_pd(_mm_andnot_pd(_mm_or_pd(vertical, _mm_cmpeq_pd(y1, y2)), unsure),
                                        _mm_or_pd(_mm_cmpgt_pd(x1, px), _mm_cmpgt_pd(x2, px)));
     const __m128d m = _mm_div_pd(pick2(divides, _mm_sub_pd(y2, y1), one), pick2(divides, _mm_sub_pd(x2, x1), one));
     const __m128d x = _mm_add_pd(_mm_div_pd(_mm_and_pd(divides, _mm_sub_pd(py, y1)), m), x1);
-    return _mm_and_pd(lanes, _mm_or_pd(counted, _mm_and_pd(divides, _mm_cmpgt_pd(x, px))));
+    return _mm_and_pd(lanes, _mm_or_pd(_mm_or_pd(counted, upright), _mm_and_pd(divides, _mm_cmpgt_pd(x, px))));
   } else {
     const __m128d crosses = _mm_or_pd(_mm_and_pd(_mm_cmplt_pd(yb, py), _mm_cmpge_pd(ya, py)),
                                       _mm_and_pd(_mm_cmplt_pd(ya, py), _mm_cmpge_pd(yb, py)));

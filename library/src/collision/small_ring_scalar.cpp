@@ -20,9 +20,16 @@ namespace kestrum::detail {
 namespace {
 
 // Shapes of up to these many vertices have every edge decided in arithmetic
-// (found by measurement), for POINTINPOLYGON and for INPOLY.
+// (found by measurement), for POINTINPOLYGON and for INPOLY. With the two
+// lanes, INPOLY's larger shapes place every vertex first and decide only
+// the edges that can count (countPlacedCandidates): fewer side tests, which
+// for it costs more than the longer wait for the masks from 5 vertices on.
 constexpr int kEveryEdgeMaxPoint = 8;
+#ifdef KESTRUM_EDGE_LANES
+constexpr int kEveryEdgeMaxInPoly = 4;
+#else
 constexpr int kEveryEdgeMaxInPoly = 6;
+#endif
 
 bool placeScalar(const Vertex* v, int n, const Placement& p, double* xs, double* ys) {
   bool allTame = true;
@@ -72,6 +79,69 @@ template <bool kInPoly>
     prevX = wx;
     prevY = wy;
   }
+  return _mm_cvtsi128_si32(count) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(count, count));
+}
+
+// Shapes of up to this many vertices are placed whole first (below).
+constexpr int kPlacedMax = 16;
+
+// One point against a shape of up to kPlacedMax vertices: every vertex
+// placed, two a step, into a small ring on the stack (ring layout: entry 0
+// the last vertex, entry k + 1 vertex k, so edge k runs from entry k to
+// entry k + 1) with the sides of the point's height as bit masks on the
+// way; then only the edges whose ends lie on opposite sides are decided,
+// two at a time in lanes, from the ring. A convex shape has two such edges
+// or none, so this is one step of the rule, where deciding every edge takes
+// one per two edges. The rules give 0 for every edge left out, so the count
+// is theirs.
+template <bool kInPoly>
+[[gnu::always_inline]] inline int countPlacedCandidates(const Vertex* v, int n, const Placement& p, double px,
+                                                       double py) {
+  alignas(16) double xs[kPlacedMax + 2], ys[kPlacedMax + 2];
+  const __m128d vpx = _mm_set1_pd(px), vpy = _mm_set1_pd(py);
+  unsigned low = 0, high = 0;
+  for (int k = 0; k < n; k += 2) {
+    // A lone last vertex fills both lanes; its second lane's bits lie
+    // beyond the ring and are masked off below.
+    const __m128d a = _mm_loadu_pd(&v[k].x);
+    const __m128d b = k + 1 < n ? _mm_loadu_pd(&v[k + 1].x) : a;
+    __m128d wx, wy;
+    place2(a, b, p, wx, wy);
+    _mm_storeu_pd(xs + k + 1, wx);
+    _mm_storeu_pd(ys + k + 1, wy);
+    low |= static_cast<unsigned>(_mm_movemask_pd(kInPoly ? _mm_cmple_pd(wy, vpy) : _mm_cmplt_pd(wy, vpy))) << k;
+    if constexpr (kInPoly) high |= static_cast<unsigned>(_mm_movemask_pd(_mm_cmpge_pd(wy, vpy))) << k;
+  }
+  xs[0] = xs[n];
+  ys[0] = ys[n];
+  // Bit k: edge k, from vertex k - 1 (the last for k = 0) to vertex k.
+  const unsigned ring = (1u << n) - 1u;
+  low &= ring;
+  const unsigned prevLow = ((low << 1) | (low >> (n - 1))) & ring;
+  unsigned candidates;
+  if constexpr (kInPoly) {
+    high &= ring;
+    const unsigned prevHigh = ((high << 1) | (high >> (n - 1))) & ring;
+    candidates = (low & prevHigh) | (prevLow & high);
+  } else {
+    candidates = low ^ prevLow;
+  }
+  __m128i count = _mm_setzero_si128();
+  // The first two are decided whether they exist or not (a missing one
+  // takes edge 0 and is not counted), so two or none run one step with no
+  // branch on how many there were.
+  do {
+    const int64_t has1 = candidates != 0;
+    const int i1 = std::countr_zero(candidates) & 31;
+    candidates &= candidates - 1;
+    const int64_t has2 = candidates != 0;
+    const int i2 = std::countr_zero(candidates) & 31;
+    candidates &= candidates - 1;
+    const __m128d xa = _mm_set_pd(xs[i2], xs[i1]), ya = _mm_set_pd(ys[i2], ys[i1]);
+    const __m128d xb = _mm_set_pd(xs[i2 + 1], xs[i1 + 1]), yb = _mm_set_pd(ys[i2 + 1], ys[i1 + 1]);
+    const __m128d lanes = _mm_castsi128_pd(_mm_set_epi64x(-has2, -has1));
+    count = _mm_sub_epi64(count, _mm_castpd_si128(countedLanes<kInPoly>(xa, ya, xb, yb, vpx, vpy, lanes)));
+  } while (candidates != 0);
   return _mm_cvtsi128_si32(count) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(count, count));
 }
 #else
@@ -255,9 +325,16 @@ int32_t pointTestPlain(const Kernels& k, const Polygon& shape, const Vertex& poi
     // The shapes whose every edge is decided here, in this function; larger
     // ones in the kernel's own (out of line, the masks' loop is long).
     const int n = shape.vertexCount;
-    const int crossings = n <= (kInPoly ? kEveryEdgeMaxInPoly : kEveryEdgeMaxPoint)
-                              ? countEveryEdge<kInPoly>(shape.vertices, n, p, point.x, point.y)
-                              : countPointScalar<kInPoly>(shape.vertices, n, p, point.x, point.y);
+    int crossings;
+    if (n <= (kInPoly ? kEveryEdgeMaxInPoly : kEveryEdgeMaxPoint)) {
+      crossings = countEveryEdge<kInPoly>(shape.vertices, n, p, point.x, point.y);
+#ifdef KESTRUM_EDGE_LANES
+    } else if (n <= kPlacedMax) {
+      crossings = countPlacedCandidates<kInPoly>(shape.vertices, n, p, point.x, point.y);
+#endif
+    } else {
+      crossings = countPointScalar<kInPoly>(shape.vertices, n, p, point.x, point.y);
+    }
     if constexpr (kInPoly) {
       return crossings & 1;
     } else {

@@ -59,24 +59,23 @@ struct AngleMemo {
 };
 inline constinit thread_local AngleMemo tAngleMemo = {};
 
+// The placement of a shape whose angle is not remembered: its sine and
+// cosine computed and remembered. Out of line, so that the callers' usual
+// path (a remembered angle) keeps no registers for the call of sin and cos.
+[[gnu::cold]] Placement placementOfNewAngle(const Polygon& shape, uint64_t bits);
+
 // The placement of a shape; inline, as the point tests call it once per
 // point.
 inline Placement placementOf(const Polygon& shape) {
   uint64_t bits;
   std::memcpy(&bits, &shape.angle, sizeof bits);
-  AngleMemo& memo = tAngleMemo;
+  const AngleMemo& memo = tAngleMemo;
   for (int k = 0; k < 2; ++k) {
     if ((memo.filled >> k & 1) && memo.bits[k] == bits) {
       return {memo.s[k], memo.c[k], shape.scale, shape.x, shape.y};
     }
   }
-  const int k = memo.next;
-  memo.bits[k] = bits;
-  memo.s[k] = std::sin(shape.angle);
-  memo.c[k] = std::cos(shape.angle);
-  memo.filled = static_cast<uint8_t>(memo.filled | (1u << k));
-  memo.next = static_cast<uint8_t>(k ^ 1);
-  return {memo.s[k], memo.c[k], shape.scale, shape.x, shape.y};
+  return placementOfNewAngle(shape, bits);
 }
 
 // out[k] = the world record of vertex first + k, for k in [0, count): bit for

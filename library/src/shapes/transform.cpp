@@ -1,4 +1,6 @@
 // Shape frame to world: rotate, then scale, then translate (placement.h).
+#include <cmath>
+#include <cstdint>
 #include <new>
 
 #include "kestrum/kestrum.h"
@@ -16,6 +18,17 @@ Vertex placed(const Vertex& v, const detail::Placement& p) {
 }  // namespace
 
 namespace detail {
+
+Placement placementOfNewAngle(const Polygon& shape, uint64_t bits) {
+  AngleMemo& memo = tAngleMemo;
+  const int k = memo.next;
+  memo.bits[k] = bits;
+  memo.s[k] = std::sin(shape.angle);
+  memo.c[k] = std::cos(shape.angle);
+  memo.filled = static_cast<uint8_t>(memo.filled | (1u << k));
+  memo.next = static_cast<uint8_t>(k ^ 1);
+  return {memo.s[k], memo.c[k], shape.scale, shape.x, shape.y};
+}
 
 void placeRun(const Polygon& shape, const Placement& p, int32_t first, int32_t count, Vertex* out) {
   const Vertex* from = shape.vertices + first;
