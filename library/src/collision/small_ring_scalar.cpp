@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "collision/candidate_edges.h"
 #include "collision/edge_lanes.h"
 #include "collision/edge_rules.h"
 #include "collision/filter_kernels.h"
@@ -99,7 +100,7 @@ template <bool kInPoly>
                                                        double py) {
   alignas(16) double xs[kPlacedMax + 2], ys[kPlacedMax + 2];
   const __m128d vpx = _mm_set1_pd(px), vpy = _mm_set1_pd(py);
-  unsigned low = 0, high = 0;
+  uint64_t low = 0, high = 0;
   for (int k = 0; k < n; k += 2) {
     // A lone last vertex fills both lanes; its second lane's bits lie
     // beyond the ring and are masked off below.
@@ -109,19 +110,19 @@ template <bool kInPoly>
     place2(a, b, p, wx, wy);
     _mm_storeu_pd(xs + k + 1, wx);
     _mm_storeu_pd(ys + k + 1, wy);
-    low |= static_cast<unsigned>(_mm_movemask_pd(kInPoly ? _mm_cmple_pd(wy, vpy) : _mm_cmplt_pd(wy, vpy))) << k;
-    if constexpr (kInPoly) high |= static_cast<unsigned>(_mm_movemask_pd(_mm_cmpge_pd(wy, vpy))) << k;
+    low |= static_cast<uint64_t>(_mm_movemask_pd(kInPoly ? _mm_cmple_pd(wy, vpy) : _mm_cmplt_pd(wy, vpy))) << k;
+    if constexpr (kInPoly) high |= static_cast<uint64_t>(_mm_movemask_pd(_mm_cmpge_pd(wy, vpy))) << k;
   }
   xs[0] = xs[n];
   ys[0] = ys[n];
   // Bit k: edge k, from vertex k - 1 (the last for k = 0) to vertex k.
-  const unsigned ring = (1u << n) - 1u;
+  const uint64_t ring = n == 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
   low &= ring;
-  const unsigned prevLow = ((low << 1) | (low >> (n - 1))) & ring;
-  unsigned candidates;
+  const uint64_t prevLow = ((low << 1) | (low >> (n - 1))) & ring;
+  uint64_t candidates;
   if constexpr (kInPoly) {
     high &= ring;
-    const unsigned prevHigh = ((high << 1) | (high >> (n - 1))) & ring;
+    const uint64_t prevHigh = ((high << 1) | (high >> (n - 1))) & ring;
     candidates = (low & prevHigh) | (prevLow & high);
   } else {
     candidates = low ^ prevLow;
@@ -132,10 +133,10 @@ template <bool kInPoly>
   // branch on how many there were.
   do {
     const int64_t has1 = candidates != 0;
-    const int i1 = std::countr_zero(candidates) & 31;
+    const int i1 = std::countr_zero(candidates) & 63;
     candidates &= candidates - 1;
     const int64_t has2 = candidates != 0;
-    const int i2 = std::countr_zero(candidates) & 31;
+    const int i2 = std::countr_zero(candidates) & 63;
     candidates &= candidates - 1;
     const __m128d xa = _mm_set_pd(xs[i2], xs[i1]), ya = _mm_set_pd(ys[i2], ys[i1]);
     const __m128d xb = _mm_set_pd(xs[i2 + 1], xs[i1 + 1]), yb = _mm_set_pd(ys[i2 + 1], ys[i1 + 1]);
@@ -308,6 +309,28 @@ int countMasked(const Vertex* v, int n, const Placement& p, double px, double py
   return count;
 }
 
+#ifdef KESTRUM_EDGE_LANES
+// Shapes of 17 to 64 vertices: the masks from the heights alone, then the
+// candidate edges placed and decided two at a time in lanes
+// (countCandidateEdges), the first two without a branch on how many there
+// are. Placing every vertex first costs more than it saves for them.
+template <bool kInPoly>
+[[gnu::noinline]] int countMaskedInLanes(const Vertex* v, int n, const Placement& p, double px, double py) {
+  const VertexSides<kInPoly> sides{p, py};
+  const SideMasks m = chunkMasks<kInPoly>(v, n, sides);
+  const int last = n - 1;
+  const uint64_t prevLow = (m.low << 1) | ((m.low >> last) & 1);
+  uint64_t candidates;
+  if constexpr (kInPoly) {
+    const uint64_t prevHigh = (m.high << 1) | ((m.high >> last) & 1);
+    candidates = (m.low & prevHigh) | (prevLow & m.high);
+  } else {
+    candidates = (m.low ^ prevLow) & (n == 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1);
+  }
+  return countCandidateEdges<kInPoly>(candidates, 0, v, n, p, px, py);
+}
+#endif
+
 template <bool kInPoly>
 [[gnu::noinline]] int countPointScalar(const Vertex* v, int n, const Placement& p, double px, double py) {
   if (n <= (kInPoly ? kEveryEdgeMaxInPoly : kEveryEdgeMaxPoint)) return countEveryEdge<kInPoly>(v, n, p, px, py);
@@ -322,8 +345,11 @@ int32_t pointTestPlain(const Kernels& k, const Polygon& shape, const Vertex& poi
   if (!hasVertices(shape)) return 0;
   const Placement p = placementOf(shape);
   if (!(std::fabs(point.y) >= kTameHeight)) {
-    // The shapes whose every edge is decided here, in this function; larger
-    // ones in the kernel's own (out of line, the masks' loop is long).
+    // By size (found by measurement): every edge decided, in this function;
+    // with the two lanes, the whole shape placed first and the edges that
+    // can count decided, also here; the masks and candidate edges in lanes;
+    // beyond 64 vertices the masks 64 at a time and the candidates edge by
+    // edge.
     const int n = shape.vertexCount;
     int crossings;
     if (n <= (kInPoly ? kEveryEdgeMaxInPoly : kEveryEdgeMaxPoint)) {
@@ -331,6 +357,8 @@ int32_t pointTestPlain(const Kernels& k, const Polygon& shape, const Vertex& poi
 #ifdef KESTRUM_EDGE_LANES
     } else if (n <= kPlacedMax) {
       crossings = countPlacedCandidates<kInPoly>(shape.vertices, n, p, point.x, point.y);
+    } else if (n <= 64) {
+      crossings = countMaskedInLanes<kInPoly>(shape.vertices, n, p, point.x, point.y);
 #endif
     } else {
       crossings = countPointScalar<kInPoly>(shape.vertices, n, p, point.x, point.y);
