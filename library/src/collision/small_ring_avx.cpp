@@ -279,12 +279,75 @@ template <bool kInPoly>
   return _mm256_movemask_pd(allTame) == 0xF ? count : -1;
 }
 
+// Shapes of 5 to kPlacedMaxAvx vertices: every vertex placed, four a step,
+// into a small ring on the stack (ring layout, small_ring.h) with the sides
+// of the point's height as bit masks on the way; then only the edges whose
+// ends lie on opposite sides are decided, two at a time in lanes, from the
+// ring, the first two without a branch on how many there are (a convex
+// shape has two or none). The rules give 0 for every edge left out.
+constexpr int kPlacedMaxAvx = 16;
+
+template <bool kInPoly>
+[[gnu::always_inline]] __attribute__((target("avx"))) inline int countPlacedCandidatesAvx(const Vertex* v, int n,
+                                                                                         const Placement& p,
+                                                                                         double px, double py) {
+  alignas(32) double xs[kPlacedMaxAvx + 4], ys[kPlacedMaxAvx + 4];
+  const __m256d cs = _mm256_setr_pd(p.c, -p.s, p.c, -p.s);
+  const __m256d sc = _mm256_setr_pd(p.s, p.c, p.s, p.c);
+  const __m256d scale = _mm256_set1_pd(p.scale);
+  const __m256d ox = _mm256_set1_pd(p.x), oy = _mm256_set1_pd(p.y);
+  const __m256d height = _mm256_set1_pd(py);
+  unsigned low = 0, high = 0;
+  for (int k = 0; k < n; k += 4) {
+    // Lanes past the last vertex hold the origin; their bits are masked off
+    // below.
+    __m256d wx, wy;
+    placeGroup(v, k, n, cs, sc, scale, ox, oy, wx, wy);
+    _mm256_storeu_pd(xs + k + 1, wx);
+    _mm256_storeu_pd(ys + k + 1, wy);
+    constexpr int kLow = kInPoly ? _CMP_LE_OQ : _CMP_LT_OQ;
+    low |= static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(wy, height, kLow))) << k;
+    if constexpr (kInPoly) {
+      high |= static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(wy, height, _CMP_GE_OQ))) << k;
+    }
+  }
+  xs[0] = xs[n];
+  ys[0] = ys[n];
+  // Bit k: edge k, from vertex k - 1 (the last for k = 0) to vertex k.
+  const unsigned ring = (1u << n) - 1u;
+  low &= ring;
+  const unsigned prevLow = ((low << 1) | (low >> (n - 1))) & ring;
+  unsigned candidates;
+  if constexpr (kInPoly) {
+    high &= ring;
+    const unsigned prevHigh = ((high << 1) | (high >> (n - 1))) & ring;
+    candidates = (low & prevHigh) | (prevLow & high);
+  } else {
+    candidates = low ^ prevLow;
+  }
+  const __m128d vpx = _mm_set1_pd(px), vpy = _mm_set1_pd(py);
+  __m128i count = _mm_setzero_si128();
+  do {
+    const int64_t has1 = candidates != 0;
+    const int i1 = std::countr_zero(candidates) & 31;
+    candidates &= candidates - 1;
+    const int64_t has2 = candidates != 0;
+    const int i2 = std::countr_zero(candidates) & 31;
+    candidates &= candidates - 1;
+    const __m128d xa = _mm_set_pd(xs[i2], xs[i1]), ya = _mm_set_pd(ys[i2], ys[i1]);
+    const __m128d xb = _mm_set_pd(xs[i2 + 1], xs[i1 + 1]), yb = _mm_set_pd(ys[i2 + 1], ys[i1 + 1]);
+    const __m128d lanes = _mm_castsi128_pd(_mm_set_epi64x(-has2, -has1));
+    count = _mm_sub_epi64(count, _mm_castpd_si128(countedLanes<kInPoly>(xa, ya, xb, yb, vpx, vpy, lanes)));
+  } while (candidates != 0);
+  return _mm_cvtsi128_si32(count) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(count, count));
+}
+
 // A whole point test with the AVX kernels: shapes of up to four vertices
-// through the small-shape kernel; larger ones up to 64 vertices by their
-// masks and candidate edges here, in this function, so that the masks'
-// and the edges' vector code has the AVX encoding (three operands, no
-// register copies) and the placement stays in registers. The answers are
-// those of the general order (small kernel, masks, general walk).
+// through the small-shape kernel, up to kPlacedMaxAvx placed whole first,
+// and up to 64 by their masks and candidate edges, all here, in this
+// function, so that the vector code has the AVX encoding (three operands,
+// no register copies) and the placement stays in registers. The answers
+// are those of the general order (small kernel, masks, general walk).
 template <bool kInPoly>
 __attribute__((target("avx"))) int32_t pointTestAvx(const Kernels& k, const Polygon& shape,
                                                     const Vertex& point) {
@@ -296,6 +359,9 @@ __attribute__((target("avx"))) int32_t pointTestAvx(const Kernels& k, const Poly
     if (n <= (kInPoly ? kSmallInPolyMaxAvx : kSmallPointMaxAvx)) {
       const int crossings = countPointAvx<kInPoly>(shape.vertices, n, p, px, py);
       if (crossings >= 0) return kInPoly ? (crossings & 1) : ((crossings & 1) ? -1 : 0);
+    } else if (n <= kPlacedMaxAvx) {
+      const int crossings = countPlacedCandidatesAvx<kInPoly>(shape.vertices, n, p, px, py);
+      return kInPoly ? (crossings & 1) : ((crossings & 1) ? -1 : 0);
     } else if (n <= k.maskedMax) {
       const SideMasks m = shapeMasksAvx<kInPoly>(shape.vertices, n, p, py);
       const int crossings = countMaskedEdges<kInPoly>(m.low, m.high, shape.vertices, n, p, px, py);
