@@ -136,35 +136,41 @@ __attribute__((target("avx"))) inline __m256d crossesLeft(__m256d xj, __m256d yj
 // take the rule as it stands.
 __attribute__((target("avx"))) inline __m256d crossesRight(__m256d xa, __m256d ya, __m256d xb, __m256d yb,
                                                            __m256d vpx, __m256d vpy, __m256d one) {
-  const __m256d heights =
-      _mm256_or_pd(_mm256_and_pd(_mm256_cmp_pd(ya, vpy, _CMP_LE_OQ), _mm256_cmp_pd(vpy, yb, _CMP_LE_OQ)),
-                   _mm256_and_pd(_mm256_cmp_pd(yb, vpy, _CMP_LE_OQ), _mm256_cmp_pd(vpy, ya, _CMP_LE_OQ)));
+  // The height range from the lower and the higher end: VMINPD and VMAXPD
+  // give their second operand when either is NaN, so a NaN end makes the
+  // lower (yb) or the higher (ya) NaN and the range fails, as the rule's
+  // comparisons do.
+  const __m256d heights = _mm256_and_pd(_mm256_cmp_pd(_mm256_min_pd(ya, yb), vpy, _CMP_LE_OQ),
+                                        _mm256_cmp_pd(vpy, _mm256_max_pd(yb, ya), _CMP_LE_OQ));
   const __m256d vertical = _mm256_cmp_pd(xa, xb, _CMP_EQ_OQ);
   const __m256d dx = _mm256_sub_pd(xb, xa), dy = _mm256_sub_pd(yb, ya);
   const SideLanes side = crossingSide(xa, ya, dx, dy, vpx, vpy);
   // The slope is normal when the exponents of |dy| and |dx| are close; AVX
   // has no 64-bit integer arithmetic, so this compares the magnitudes
-  // scaled by 2^500 instead.
+  // scaled by 2^500 instead. A vertical edge in the height range counts when
+  // its x is right of the point, and a sure side says just that (d is
+  // (xa - px) * dy), so its side is taken too.
   const __m256d range = _mm256_set1_pd(kSlopeRatio);
-  const __m256d normalSlope =
-      _mm256_and_pd(_mm256_cmp_pd(magnitude(dy), _mm256_mul_pd(range, magnitude(dx)), _CMP_LE_OQ),
-                    _mm256_cmp_pd(magnitude(dx), _mm256_mul_pd(range, magnitude(dy)), _CMP_LE_OQ));
-  const __m256d sloped = _mm256_andnot_pd(vertical, heights);
-  const __m256d counted =
-      _mm256_or_pd(_mm256_and_pd(_mm256_and_pd(heights, vertical), _mm256_cmp_pd(xa, vpx, _CMP_GT_OQ)),
-                   _mm256_and_pd(sloped, _mm256_and_pd(normalSlope, side.right)));
+  const __m256d sideTaken = _mm256_or_pd(
+      vertical, _mm256_and_pd(_mm256_cmp_pd(magnitude(dy), _mm256_mul_pd(range, magnitude(dx)), _CMP_LE_OQ),
+                              _mm256_cmp_pd(magnitude(dx), _mm256_mul_pd(range, magnitude(dy)), _CMP_LE_OQ)));
+  const __m256d counted = _mm256_and_pd(_mm256_and_pd(heights, sideTaken), side.right);
   const __m256d unsure =
-      _mm256_andnot_pd(_mm256_and_pd(normalSlope, _mm256_or_pd(side.left, side.right)), sloped);
+      _mm256_andnot_pd(_mm256_and_pd(sideTaken, _mm256_or_pd(side.left, side.right)), heights);
   if (_mm256_movemask_pd(unsure) == 0) return counted;
+  // The rule as it stands for the unsure lanes: vertical (and zero-length)
+  // edges count when right of the point, horizontal ones never, the others
+  // divide.
   const __m256d swap = _mm256_cmp_pd(ya, yb, _CMP_GT_OQ);
   const __m256d x1 = pick(swap, xb, xa), y1 = pick(swap, yb, ya);
   const __m256d x2 = pick(swap, xa, xb), y2 = pick(swap, ya, yb);
+  const __m256d upright = _mm256_and_pd(_mm256_and_pd(unsure, vertical), _mm256_cmp_pd(xa, vpx, _CMP_GT_OQ));
   const __m256d rule = _mm256_and_pd(
-      _mm256_andnot_pd(_mm256_cmp_pd(y1, y2, _CMP_EQ_OQ), unsure),
+      _mm256_andnot_pd(_mm256_or_pd(vertical, _mm256_cmp_pd(y1, y2, _CMP_EQ_OQ)), unsure),
       _mm256_or_pd(_mm256_cmp_pd(x1, vpx, _CMP_GT_OQ), _mm256_cmp_pd(x2, vpx, _CMP_GT_OQ)));
   const __m256d m = pick(rule, _mm256_div_pd(_mm256_sub_pd(y2, y1), pick(rule, _mm256_sub_pd(x2, x1), one)), one);
   const __m256d x = _mm256_add_pd(_mm256_div_pd(_mm256_and_pd(rule, _mm256_sub_pd(vpy, y1)), m), x1);
-  return _mm256_or_pd(counted, _mm256_and_pd(rule, _mm256_cmp_pd(x, vpx, _CMP_GT_OQ)));
+  return _mm256_or_pd(_mm256_or_pd(counted, upright), _mm256_and_pd(rule, _mm256_cmp_pd(x, vpx, _CMP_GT_OQ)));
 }
 
 }  // namespace
