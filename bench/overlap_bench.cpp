@@ -49,7 +49,7 @@
 
 #include <unistd.h>
 
-#include "kestrum/internal/kernel_choice.h"
+#include "kernel_level_flag.h"
 #include "kestrum/kestrum.h"
 #include "median_reporter.h"
 
@@ -409,22 +409,6 @@ struct WorldSize {
 const WorldSize kWorlds[] = {{"1000", 1000, kDenseSide}, {"10000", 10'000, kDenseSide}, {"100000_sparse", 100'000, kSparseSide}};
 
 }  // namespace
-
-// --kernels=N runs Kestrum with the kernels of at most level N (0 plain,
-// 1 AVX, 2 AVX-512), to see the figures of processors with less.
-void selectKernelsFromArguments(int& argc, char** argv) {
-  int kept = 1;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg.rfind("--kernels=", 0) == 0) {
-      const int level = std::stoi(arg.substr(10));
-      std::printf("Kestrum kernels: level %d\n", kestrum::detail::selectCollisionKernels(level));
-    } else {
-      argv[kept++] = argv[i];
-    }
-  }
-  argc = kept;
-}
 
 int main(int argc, char** argv) {
   selectKernelsFromArguments(argc, argv);
