@@ -52,7 +52,6 @@ std::string describe(const std::vector<kestrum::Vertex>& vs) {
 }
 
 constexpr uint32_t kRed = 0xFFFF0000;
-constexpr uint32_t kWhite = 0xFFFFFFFF;
 
 struct ExactCase {
   const char* name;

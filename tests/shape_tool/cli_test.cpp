@@ -404,8 +404,8 @@ TEST(ShapeImport, SavesTheImportedVerticesAndPrintsWarnings) {
       "<polyline points=\"0,0 50,10 90,90\" stroke=\"#ff0000\" fill=\"none\"/>"
       "<rect x=\"10\" y=\"10\" width=\"20\" height=\"30\" fill=\"#00ff00\"/></svg>",
       "<svg xmlns=\"http://www.w3.org/2000/svg\"><path d=\"M 0 0 C 10 0 10 10 0 10\"/><blink/></svg>",
-      "<svg xmlns=\"http://www.w3.org/2000/svg\"><circle cx=\"5\" cy=\"5\" r=\"-1\"/><line x1=\"0\" y1=\"0\" x2=\"3\" "
-      "y2=\"4\"/></svg>",
+      ("<svg xmlns=\"http://www.w3.org/2000/svg\"><circle cx=\"5\" cy=\"5\" r=\"-1\"/><line x1=\"0\" y1=\"0\" x2=\"3\" "
+       "y2=\"4\"/></svg>"),
       "this is not xml <<<",
   };
   const fs::path dir = freshFolder("import");

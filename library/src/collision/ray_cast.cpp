@@ -14,6 +14,7 @@
 // lowest segment number.
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include "collision/kernel_choice.h"
@@ -256,7 +257,7 @@ __attribute__((target("avx"))) void placeSidesAvx(const Vertex* v, int32_t n, co
   double tail[8] = {};
   for (int32_t k = 0; k < n; k += 4) {
     const double* group = &v[k].x;
-    ptrdiff_t stride = static_cast<ptrdiff_t>(sizeof(Vertex) / sizeof(double));
+    std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(sizeof(Vertex) / sizeof(double));
     if (k + 4 > n) {
       for (int32_t j = 0; j < n - k; ++j) tail[2 * j] = v[k + j].x, tail[2 * j + 1] = v[k + j].y;
       group = tail, stride = 2;

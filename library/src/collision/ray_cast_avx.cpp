@@ -15,6 +15,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "geometry/exact_predicates.h"
@@ -38,7 +39,7 @@ __attribute__((target("avx"))) inline unsigned bitsOf(__m256d lo, __m256d hi) {
 
 // x and y of four vertex records in lanes order (as placeSidesAvx reads
 // them): (x0, y0, x2, y2) and (x1, y1, x3, y3), then unpacked.
-__attribute__((target("avx"))) inline void loadFour(const double* group, ptrdiff_t stride, __m256d& px,
+__attribute__((target("avx"))) inline void loadFour(const double* group, std::ptrdiff_t stride, __m256d& px,
                                                     __m256d& py) {
   const __m256d even =
       _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(group)), _mm_loadu_pd(group + 2 * stride), 1);
@@ -53,7 +54,7 @@ __attribute__((target("avx"))) inline void loadFour(const double* group, ptrdiff
 // read).
 __attribute__((target("avx"))) inline void loadGroup(const Vertex* v, int first, int count, __m256d& px,
                                                      __m256d& py) {
-  constexpr ptrdiff_t kStride = static_cast<ptrdiff_t>(sizeof(Vertex) / sizeof(double));
+  constexpr std::ptrdiff_t kStride = static_cast<std::ptrdiff_t>(sizeof(Vertex) / sizeof(double));
   if (first + 4 <= count) {
     loadFour(&v[first].x, kStride, px, py);
     return;
