@@ -842,7 +842,14 @@ document.getElementById('help-button').addEventListener('click', () => {
   dismissHint();
   help.showModal();
 });
-document.getElementById('help-close').addEventListener('click', () => help.close());
+// Closing the dialog gives the focus back to the button that opened it, and
+// its close event comes a task later; the Close button hands the keys to
+// the editor at once, so a key pressed right after goes to the editor.
+// Escape closes it without the button and is covered by the event.
+document.getElementById('help-close').addEventListener('click', () => {
+  help.close();
+  if (Module.vexloRunning) canvas.focus();
+});
 help.addEventListener('close', () => {
   if (Module.vexloRunning) canvas.focus();
 });
